@@ -1,0 +1,94 @@
+// Console and keyboard.
+//
+// Every console operation of the program goes through the installed
+// Console. The program installs the terminal console (ANSI sequences and
+// raw keys on a terminal, plain text and standard input bytes otherwise);
+// tests install a RecordingConsole with scripted keys.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/value.h"
+
+namespace plat {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Writes text as it is (no line break).
+  virtual void write(std::string_view text) = 0;
+  // Sets the colour string, such as "BG+/RB" or "W/N".
+  virtual void set_color(std::string_view color) = 0;
+  // Clears the screen in the current colour.
+  virtual void clear() = 0;
+  // Places the cursor; row and column count from 0.
+  virtual void set_pos(int row, int col) = 0;
+  // Waits for a key up to `seconds` (0 waits without limit); a key already
+  // waiting is taken at once. Returns the key code, or 0 on time-out.
+  virtual int wait_key(double seconds) = 0;
+  // Makes everything written so far reach the screen.
+  virtual void flush() {}
+  // Puts the terminal back as it was found (idempotent).
+  virtual void restore() {}
+};
+
+Console& console();
+// Installs a console; returns the previous one.
+std::unique_ptr<Console> set_console(std::unique_ptr<Console> c);
+// The console for the real program, chosen by whether stdin/stdout are a terminal.
+std::unique_ptr<Console> make_terminal_console();
+
+// The console operations as the framework uses them.
+// A console line: a line break first, then the values joined by one blank.
+void qout(std::initializer_list<Value> values);
+void qout_text(std::string_view text);
+// Without a line break.
+void qqout(std::initializer_list<Value> values);
+void set_color(std::string_view color);
+void clear_screen();
+void set_pos(int row, int col);
+void end_input_form();  // nothing to end here; kept for the trace sequence
+int wait_key(double seconds);
+
+// Text of a value as the console shows it (numbers right-aligned in 10).
+std::string console_text(const Value& v);
+
+// A console that records what is written and keeps a screen of rows, with
+// scripted keys; waits never sleep.
+class RecordingConsole : public Console {
+ public:
+  struct Op {
+    std::string kind;  // "write", "color", "clear", "pos", "wait"
+    std::string text;  // written text, colour, or the wait's seconds
+    int a = 0, b = 0;  // row/col for "pos"; key returned for "wait"
+  };
+  explicit RecordingConsole(std::string keys = "");
+  void write(std::string_view text) override;
+  void set_color(std::string_view color) override;
+  void clear() override;
+  void set_pos(int row, int col) override;
+  int wait_key(double seconds) override;
+
+  void add_keys(std::string_view keys) { keys_ += keys; }
+  const std::vector<Op>& ops() const { return ops_; }
+  // Everything written, in order, as one text.
+  const std::string& output() const { return output_; }
+  // The screen as rows of text (rows start at 0; trailing rows may be absent).
+  const std::vector<std::string>& rows() const { return rows_; }
+  std::string row(std::size_t r) const { return r < rows_.size() ? rows_[r] : std::string(); }
+  const std::string& color() const { return color_; }
+  int waits() const;
+
+ private:
+  std::string keys_;
+  std::vector<Op> ops_;
+  std::string output_;
+  std::vector<std::string> rows_;
+  std::string color_ = "W/N";
+  int row_ = 0, col_ = 0;
+};
+
+}  // namespace plat

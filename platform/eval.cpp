@@ -1,0 +1,522 @@
+// Expression evaluator: a recursive-descent parser into a small tree, and a
+// tree walk over it. Names are interned while parsing, so running a
+// compiled text touches no string table.
+#include "platform/eval.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/error.h"
+#include "platform/runtime.h"
+
+namespace plat {
+
+enum class Op : std::uint8_t {
+  Const, Var, Call, Index, Assign, Neg, Not,
+  Add, Sub, Mul, Div, Mod,
+  Eq, ExactEq, Ne, Lt, Le, Gt, Ge,
+  And, Or,
+};
+
+struct Node {
+  explicit Node(Op o = Op::Const) : op(o) {}
+  Op op;
+  int depth = 1;
+  Value value;            // Const
+  Symbol* sym = nullptr;  // Var, Call, Assign target
+  std::vector<Node> kids;
+};
+
+struct Compiled {
+  std::string text;
+  Node root;
+};
+
+namespace {
+
+[[noreturn]] void syntax_error(const std::string& text, const std::string& what) {
+  fail(EG_SYNTAX, 1, "Syntax error: " + what + " in \"" + text + "\"", "evaluate");
+}
+
+// ---- Lexer ----
+
+enum class Tok : std::uint8_t {
+  End, Num, Str, Name, True, False, Nil, And, Or, Not,
+  LParen, RParen, LBrack, RBrack, Comma,
+  Plus, Minus, Star, Slash, Percent,
+  Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Assign,
+};
+
+struct Token {
+  Tok kind;
+  std::string text;  // name or string body
+  double num = 0;
+};
+
+class Lexer {
+ public:
+  explicit Lexer(const std::string& src) : s_(src) {}
+
+  Token next() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
+    if (i_ >= s_.size()) return {Tok::End, ""};
+    char c = s_[i_];
+    if (isdigit(c) || (c == '.' && i_ + 1 < s_.size() && isdigit(s_[i_ + 1]))) return number();
+    if (isalpha(c) || c == '_') {
+      std::size_t b = i_;
+      while (i_ < s_.size() && (isalnum(s_[i_]) || s_[i_] == '_')) ++i_;
+      std::string name = s_.substr(b, i_ - b);
+      if (upper(name) == "NIL") return {Tok::Nil, name};
+      return {Tok::Name, name};
+    }
+    if (c == '\'' || c == '"') {
+      std::size_t e = s_.find(c, i_ + 1);
+      if (e == std::string::npos) syntax_error(s_, "unterminated text");
+      Token t{Tok::Str, s_.substr(i_ + 1, e - i_ - 1)};
+      i_ = e + 1;
+      return t;
+    }
+    if (c == '.') {
+      // .T. .F. .AND. .OR. .NOT.
+      std::size_t e = s_.find('.', i_ + 1);
+      if (e != std::string::npos) {
+        std::string w = upper(s_.substr(i_ + 1, e - i_ - 1));
+        Tok k = Tok::End;
+        if (w == "T" || w == "Y") k = Tok::True;
+        else if (w == "F" || w == "N") k = Tok::False;
+        else if (w == "AND") k = Tok::And;
+        else if (w == "OR") k = Tok::Or;
+        else if (w == "NOT") k = Tok::Not;
+        if (k != Tok::End) {
+          i_ = e + 1;
+          return {k, ""};
+        }
+      }
+      syntax_error(s_, "unexpected '.'");
+    }
+    ++i_;
+    auto two = [&](char n) {
+      if (i_ < s_.size() && s_[i_] == n) {
+        ++i_;
+        return true;
+      }
+      return false;
+    };
+    switch (c) {
+      case '(': return {Tok::LParen, ""};
+      case ')': return {Tok::RParen, ""};
+      case '[': return {Tok::LBrack, ""};
+      case ']': return {Tok::RBrack, ""};
+      case ',': return {Tok::Comma, ""};
+      case '+': return {Tok::Plus, ""};
+      case '-': return {Tok::Minus, ""};
+      case '*': return {Tok::Star, ""};
+      case '/': return {Tok::Slash, ""};
+      case '%': return {Tok::Percent, ""};
+      case '#': return {Tok::Ne, ""};
+      case '=': return two('=') ? Token{Tok::ExactEq, ""} : Token{Tok::Eq, ""};
+      case '!': return two('=') ? Token{Tok::Ne, ""} : Token{Tok::Not, ""};
+      case '<':
+        if (two('=')) return {Tok::Le, ""};
+        if (two('>')) return {Tok::Ne, ""};
+        return {Tok::Lt, ""};
+      case '>': return two('=') ? Token{Tok::Ge, ""} : Token{Tok::Gt, ""};
+      case ':':
+        if (two('=')) return {Tok::Assign, ""};
+        break;
+      default: break;
+    }
+    syntax_error(s_, std::string("unexpected character '") + c + "'");
+  }
+
+ private:
+  static bool isdigit(char c) { return c >= '0' && c <= '9'; }
+  static bool isalpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+  static bool isalnum(char c) { return isdigit(c) || isalpha(c); }
+
+  Token number() {
+    std::size_t b = i_;
+    while (i_ < s_.size() && isdigit(s_[i_])) ++i_;
+    if (i_ < s_.size() && s_[i_] == '.' && i_ + 1 < s_.size() && isdigit(s_[i_ + 1])) {
+      ++i_;
+      while (i_ < s_.size() && isdigit(s_[i_])) ++i_;
+    }
+    Token t{Tok::Num, ""};
+    t.num = std::strtod(s_.substr(b, i_ - b).c_str(), nullptr);
+    return t;
+  }
+
+  const std::string& s_;
+  std::size_t i_ = 0;
+};
+
+// ---- Parser ----
+
+class Parser {
+ public:
+  explicit Parser(const std::string& src) : src_(src), lex_(src) { tok_ = lex_.next(); }
+
+  Node parse() {
+    Node n = expr();
+    if (tok_.kind != Tok::End) syntax_error(src_, "unexpected text after the expression");
+    return n;
+  }
+
+ private:
+  void advance() { tok_ = lex_.next(); }
+  void expect(Tok k, const char* what) {
+    if (tok_.kind != k) syntax_error(src_, std::string("expected ") + what);
+    advance();
+  }
+
+  struct Nest {
+    Parser& p;
+    explicit Nest(Parser& pp) : p(pp) {
+      if (++p.nest_ > kMaxExprDepth) fail(EG_COMPLEXITY, 1, "Expression too complex: \"" + p.src_ + "\"", "evaluate");
+    }
+    ~Nest() { --p.nest_; }
+  };
+
+  Node make(Op op, std::vector<Node> kids) {
+    Node n(op);
+    for (auto& k : kids) n.depth = std::max(n.depth, k.depth + 1);
+    if (n.depth > kMaxExprDepth) fail(EG_COMPLEXITY, 1, "Expression too complex: \"" + src_ + "\"", "evaluate");
+    n.kids = std::move(kids);
+    return n;
+  }
+
+  Node expr() {
+    Nest nest(*this);
+    Node left = or_expr();
+    if (tok_.kind == Tok::Assign) {
+      if (left.op != Op::Var && left.op != Op::Index) syntax_error(src_, "assignment to a value");
+      advance();
+      Node right = expr();
+      return make(Op::Assign, {std::move(left), std::move(right)});
+    }
+    return left;
+  }
+
+  Node or_expr() {
+    Node n = and_expr();
+    while (tok_.kind == Tok::Or) {
+      advance();
+      n = make(Op::Or, {std::move(n), and_expr()});
+    }
+    return n;
+  }
+
+  Node and_expr() {
+    Node n = not_expr();
+    while (tok_.kind == Tok::And) {
+      advance();
+      n = make(Op::And, {std::move(n), not_expr()});
+    }
+    return n;
+  }
+
+  Node not_expr() {
+    if (tok_.kind == Tok::Not) {
+      Nest nest(*this);
+      advance();
+      return make(Op::Not, {not_expr()});
+    }
+    return cmp_expr();
+  }
+
+  Node cmp_expr() {
+    Node n = add_expr();
+    for (;;) {
+      Op op;
+      switch (tok_.kind) {
+        case Tok::Eq: op = Op::Eq; break;
+        case Tok::ExactEq: op = Op::ExactEq; break;
+        case Tok::Ne: op = Op::Ne; break;
+        case Tok::Lt: op = Op::Lt; break;
+        case Tok::Le: op = Op::Le; break;
+        case Tok::Gt: op = Op::Gt; break;
+        case Tok::Ge: op = Op::Ge; break;
+        default: return n;
+      }
+      advance();
+      n = make(op, {std::move(n), add_expr()});
+    }
+  }
+
+  Node add_expr() {
+    Node n = mul_expr();
+    while (tok_.kind == Tok::Plus || tok_.kind == Tok::Minus) {
+      Op op = tok_.kind == Tok::Plus ? Op::Add : Op::Sub;
+      advance();
+      n = make(op, {std::move(n), mul_expr()});
+    }
+    return n;
+  }
+
+  Node mul_expr() {
+    Node n = unary();
+    for (;;) {
+      Op op;
+      if (tok_.kind == Tok::Star) op = Op::Mul;
+      else if (tok_.kind == Tok::Slash) op = Op::Div;
+      else if (tok_.kind == Tok::Percent) op = Op::Mod;
+      else return n;
+      advance();
+      n = make(op, {std::move(n), unary()});
+    }
+  }
+
+  Node unary() {
+    if (tok_.kind == Tok::Minus || tok_.kind == Tok::Plus) {
+      Nest nest(*this);
+      bool neg = tok_.kind == Tok::Minus;
+      advance();
+      Node k = unary();
+      return neg ? make(Op::Neg, {std::move(k)}) : k;
+    }
+    return postfix();
+  }
+
+  Node postfix() {
+    Node n = primary();
+    while (tok_.kind == Tok::LBrack) {
+      advance();
+      for (;;) {
+        n = make(Op::Index, {std::move(n), expr()});
+        if (tok_.kind != Tok::Comma) break;
+        advance();
+      }
+      expect(Tok::RBrack, "']'");
+    }
+    return n;
+  }
+
+  Node primary() {
+    Nest nest(*this);
+    Token t = tok_;
+    switch (t.kind) {
+      case Tok::Num: advance(); return konst(t.num);
+      case Tok::Str: advance(); return konst(Value(t.text));
+      case Tok::True: advance(); return konst(true);
+      case Tok::False: advance(); return konst(false);
+      case Tok::Nil: advance(); return konst(Value());
+      case Tok::LParen: {
+        advance();
+        Node n = expr();
+        expect(Tok::RParen, "')'");
+        return n;
+      }
+      case Tok::Name: {
+        advance();
+        Symbol* sym = intern(t.text);
+        if (tok_.kind != Tok::LParen) {
+          Node n(Op::Var);
+          n.sym = sym;
+          return n;
+        }
+        advance();
+        std::vector<Node> args;
+        if (tok_.kind != Tok::RParen) {
+          for (;;) {
+            if (tok_.kind == Tok::Comma || tok_.kind == Tok::RParen) args.push_back(konst(Value()));
+            else args.push_back(expr());
+            if (tok_.kind != Tok::Comma) break;
+            advance();
+          }
+        }
+        expect(Tok::RParen, "')'");
+        Node n = make(Op::Call, std::move(args));
+        n.sym = sym;
+        return n;
+      }
+      default: syntax_error(src_, "expression expected");
+    }
+  }
+
+  static Node konst(Value v) {
+    Node n(Op::Const);
+    n.value = std::move(v);
+    return n;
+  }
+
+  const std::string& src_;
+  Lexer lex_;
+  Token tok_;
+  int nest_ = 0;
+};
+
+// ---- Evaluation ----
+
+Value eval_node(const Node& n);
+
+[[noreturn]] void operand_error(const char* op, const Value& a, const Value& b) {
+  type_error(op, std::string("operands ") + type_name(a.type()) + " and " + type_name(b.type()));
+}
+
+// Prefix compare of the system: the left text begins with the right one.
+bool loose_equal(const Value& a, const Value& b, const char* op) {
+  if (a.is_nil() || b.is_nil()) return a.is_nil() && b.is_nil();
+  if (a.type() != b.type()) operand_error(op, a, b);
+  switch (a.type()) {
+    case Type::Text: return has_prefix(a.str(), b.str());
+    case Type::Number: return a.num() == b.num();
+    case Type::Logical: return a.log() == b.log();
+    default: operand_error(op, a, b);
+  }
+}
+
+bool exact_equal(const Value& a, const Value& b) {
+  if (a.is_nil() || b.is_nil()) return a.is_nil() && b.is_nil();
+  if (a.type() != b.type()) operand_error("==", a, b);
+  if (a.is_list()) return a.list_rep() == b.list_rep();
+  return equals(a, b);
+}
+
+int order(const Value& a, const Value& b, const char* op) {
+  if (a.type() != b.type() || a.is_nil() || a.is_list() || a.is_logical()) operand_error(op, a, b);
+  if (a.is_number()) return a.num() < b.num() ? -1 : (a.num() > b.num() ? 1 : 0);
+  const std::string& x = a.str();
+  const std::string& y = b.str();
+  int c = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
+  if (c != 0) return c < 0 ? -1 : 1;
+  return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
+Value divide(const Value& a, const Value& b, bool mod) {
+  const char* op = mod ? "%" : "/";
+  if (!a.is_number() || !b.is_number()) operand_error(op, a, b);
+  if (b.num() == 0) {
+    ErrorObject e;
+    e.gencode = EG_ZERODIV;
+    e.subcode = mod ? 2 : 1;
+    e.description = "Zero divisor";
+    e.operation = op;
+    return raise(e);
+  }
+  return mod ? std::fmod(a.num(), b.num()) : a.num() / b.num();
+}
+
+Value call_node(const Node& n) {
+  Proc* p = n.sym->proc;
+  if (!p) fail(EG_NOFUNC, 1, "Undefined function: " + n.sym->name, n.sym->name);
+  std::size_t count = n.kids.size();
+  if (count <= 8) {
+    Value args[8];
+    for (std::size_t i = 0; i < count; ++i) args[i] = eval_node(n.kids[i]);
+    return call(p, args, count);
+  }
+  std::vector<Value> args;
+  args.reserve(count);
+  for (const Node& k : n.kids) args.push_back(eval_node(k));
+  return call(p, args.data(), count);
+}
+
+void assign_node(const Node& target, Value v) {
+  if (target.op == Op::Var) {
+    assign(target.sym, std::move(v));
+    return;
+  }
+  Value list = eval_node(target.kids[0]);
+  Value index = eval_node(target.kids[1]);
+  at(list, index.as_num("array index")) = std::move(v);
+}
+
+Value eval_node(const Node& n) {
+  switch (n.op) {
+    case Op::Const: return n.value;
+    case Op::Var: return var(n.sym);
+    case Op::Call: return call_node(n);
+    case Op::Index: {
+      Value list = eval_node(n.kids[0]);
+      Value index = eval_node(n.kids[1]);
+      if (!index.is_number()) bound_error("array index is a " + std::string(type_name(index.type())));
+      return at(list, index.num());
+    }
+    case Op::Assign: {
+      Value v = eval_node(n.kids[1]);
+      assign_node(n.kids[0], v);
+      return v;
+    }
+    case Op::Neg: {
+      Value v = eval_node(n.kids[0]);
+      return -v.as_num("unary -");
+    }
+    case Op::Not: return !eval_node(n.kids[0]).as_log(".NOT.");
+    case Op::And: {
+      if (!eval_node(n.kids[0]).as_log(".AND.")) return false;
+      return eval_node(n.kids[1]).as_log(".AND.");
+    }
+    case Op::Or: {
+      if (eval_node(n.kids[0]).as_log(".OR.")) return true;
+      return eval_node(n.kids[1]).as_log(".OR.");
+    }
+    default: break;
+  }
+  Value a = eval_node(n.kids[0]);
+  Value b = eval_node(n.kids[1]);
+  switch (n.op) {
+    case Op::Add:
+      if (a.is_number() && b.is_number()) return a.num() + b.num();
+      if (a.is_text() && b.is_text()) return a.str() + b.str();
+      operand_error("+", a, b);
+    case Op::Sub:
+      if (a.is_number() && b.is_number()) return a.num() - b.num();
+      operand_error("-", a, b);
+    case Op::Mul:
+      if (a.is_number() && b.is_number()) return a.num() * b.num();
+      operand_error("*", a, b);
+    case Op::Div: return divide(a, b, false);
+    case Op::Mod: return divide(a, b, true);
+    case Op::Eq: return loose_equal(a, b, "=");
+    case Op::ExactEq: return exact_equal(a, b);
+    case Op::Ne: return !loose_equal(a, b, "!=");
+    case Op::Lt: return order(a, b, "<") < 0;
+    case Op::Le: return order(a, b, "<=") <= 0;
+    case Op::Gt: return order(a, b, ">") > 0;
+    case Op::Ge: return order(a, b, ">=") >= 0;
+    default: break;
+  }
+  fail(EG_SYNTAX, 1, "Bad expression node", "evaluate");
+}
+
+// The cache by exact text. It is bounded: when full it starts afresh, while
+// texts that already hold their compiled form keep it.
+constexpr std::size_t kCacheLimit = 4096;
+std::unordered_map<std::string, std::shared_ptr<const Compiled>>& cache() {
+  static auto* c = new std::unordered_map<std::string, std::shared_ptr<const Compiled>>();
+  return *c;
+}
+
+std::shared_ptr<const Compiled> compile(const std::string& text) {
+  auto& c = cache();
+  auto it = c.find(text);
+  if (it != c.end()) return it->second;
+  auto comp = std::make_shared<Compiled>();
+  comp->text = text;
+  comp->root = Parser(comp->text).parse();
+  if (c.size() >= kCacheLimit) c.clear();
+  c.emplace(text, comp);
+  return comp;
+}
+
+}  // namespace
+
+Value eval(const Value& text) {
+  const TextRep* rep = text.is_text() ? text.text_rep() : nullptr;
+  if (!rep) type_error("evaluate", std::string("text expected, ") + type_name(text.type()) + " given");
+  if (!rep->compiled) rep->compiled = compile(rep->bytes);
+  // Hold the text, and so its compiled form, for the length of the run:
+  // the evaluated code may replace the table row the text came from.
+  Value hold = text;
+  return eval_node(rep->compiled->root);
+}
+
+Value eval(std::string_view text) {
+  std::shared_ptr<const Compiled> comp = compile(std::string(text));
+  return eval_node(comp->root);
+}
+
+void compile_check(std::string_view text) { compile(std::string(text)); }
+
+}  // namespace plat

@@ -1,0 +1,23 @@
+// Run-time evaluation of expression and call texts.
+//
+// A text is compiled once and the compiled form is kept: on the text's own
+// shared body (so a call text stored in a table is looked up by pointer) and
+// in a cache keyed by the exact text. Bad text only ever raises a runtime
+// error (EG_SYNTAX for a text that does not parse).
+#pragma once
+
+#include <string_view>
+
+#include "platform/value.h"
+
+namespace plat {
+
+// Evaluates a text value; a non-text raises.
+Value eval(const Value& text);
+Value eval(std::string_view text);
+// Parses without running; raises on bad text. For checks and tests.
+void compile_check(std::string_view text);
+
+constexpr int kMaxExprDepth = 200;
+
+}  // namespace plat

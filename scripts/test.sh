@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: once as a normal build and once
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what the tests need when it is missing (needs root, as on CI).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# An independent DBF implementation, for the interoperability tests.
+/usr/bin/python3 -c 'import dbf' 2>/dev/null || need+=(python3-dbf)
+/usr/bin/python3 -c 'import dbfread' 2>/dev/null || need+=(python3-dbfread)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+build() {  # build <dir> <cmake options...>
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DDZ_BENCH=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+build "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DDZ_SANITIZE=ON
+
+echo "== tests"
+ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure --no-tests=error
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build/sanitize" -j "$jobs" --output-on-failure --no-tests=error

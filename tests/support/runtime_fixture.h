@@ -1,0 +1,54 @@
+// Test fixture for code that runs on the platform: a handler that records
+// each runtime error and unwinds (so failure paths are asserted in-process),
+// a recording console with scripted keys, and a fake clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/error.h"
+#include "platform/runtime.h"
+#include "platform/value.h"
+
+namespace dztest {
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The recorded console and the fake clock installed for this test.
+  plat::RecordingConsole& con() { return *console_; }
+  plat::FakeClock& clk() { return *clock_; }
+
+  // Errors the handler has seen, in order.
+  std::vector<plat::ErrorObject> errors;
+
+  // Runs `f`, expects it to raise a runtime error, and returns that error.
+  template <class F>
+  plat::ErrorObject expect_error(F&& f) {
+    try {
+      f();
+    } catch (const plat::UnhandledError& e) {
+      return e.error;
+    }
+    ADD_FAILURE() << "expected a runtime error";
+    return plat::ErrorObject{};
+  }
+
+ private:
+  plat::RecordingConsole* console_ = nullptr;
+  plat::FakeClock* clock_ = nullptr;
+  std::unique_ptr<plat::Console> old_console_;
+  std::unique_ptr<plat::Clock> old_clock_;
+  plat::ErrorHandler old_handler_;
+};
+
+// Description of an error as one text, for assertions.
+std::string error_text(const plat::ErrorObject& e);
+
+}  // namespace dztest
