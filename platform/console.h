@@ -40,6 +40,17 @@ Console& console();
 std::unique_ptr<Console> set_console(std::unique_ptr<Console> c);
 // The console for the real program, chosen by whether stdin/stdout are a terminal.
 std::unique_ptr<Console> make_terminal_console();
+// The same over given descriptors: ANSI output when out_fd is a terminal,
+// raw keys when in_fd is the terminal at 0; otherwise plain text and each
+// input byte a key (at end of input a timed wait sleeps out its time through
+// clock(), an untimed one returns 0 at once).
+std::unique_ptr<Console> make_stream_console(int in_fd, int out_fd);
+
+// The ANSI sequence that shows a colour string such as "BG+/RB" (bright cyan
+// on magenta): letters N B G R W and their mixes, "+" for a bright
+// foreground, "*" for a bright background, or numbers 0-15; only the first
+// pair (before any ",") counts; an empty side keeps its default (W/N).
+std::string ansi_color(std::string_view color);
 
 // The console operations as the framework uses them.
 // A console line: a line break first, then the values joined by one blank.

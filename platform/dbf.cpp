@@ -1,0 +1,516 @@
+// DBF tables in numbered work areas, with the shared lock layout.
+#include "platform/dbf.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/error.h"
+#include "platform/os.h"
+#include "platform/path.h"
+
+namespace plat::dbf {
+
+namespace {
+
+constexpr std::int64_t kHeaderLockAt = kLockBase;
+constexpr std::int64_t kFileLockAt = kLockBase + 1;
+constexpr std::int64_t kFileLockLen = kLockBase;
+
+struct Table {
+  int fd = -1;
+  std::string path;  // host path, for messages
+  std::string alias;
+  Header h;
+
+  long recno = 1;
+  bool at_end = false;     // on the empty record after the end
+  std::string rec;         // the current record's bytes (valid when loaded)
+  bool loaded = false;     // rec holds the current record as last read or written
+  bool dirty = false;      // rec differs from the file
+  bool pending_append = false;  // a new record not yet in the file; the header lock is held
+
+  bool file_locked = false;
+  std::set<long> rec_locks;  // record locks held (never overlapping the file lock)
+};
+
+struct Areas {
+  std::map<int, std::unique_ptr<Table>> tables;
+  int current = 1;
+};
+
+Areas& areas() {
+  static Areas a;
+  return a;
+}
+
+Table* current_table() {
+  Areas& a = areas();
+  auto it = a.tables.find(a.current);
+  return it == a.tables.end() ? nullptr : it->second.get();
+}
+
+std::string upper_trim(std::string_view s) { return upper(trim(s)); }
+
+// ---- Errors ----
+// Subsystem "DBF"; the subcode is 1000 plus the general code, so each kind
+// of failure has its own.
+
+ErrorObject table_error(int gen, const std::string& description, const std::string& file,
+                        const std::string& op, int oscode = 0) {
+  ErrorObject e;
+  e.gencode = gen;
+  e.subsystem = "DBF";
+  e.subcode = 1000 + gen;
+  e.description = description;
+  e.filename = file;
+  e.operation = op;
+  e.oscode = oscode;
+  return e;
+}
+
+[[noreturn]] void fail_io(int gen, const char* what, const Table& t, const char* op, int err) {
+  fail(table_error(gen, std::string(what) + ": " + os::error_text(err), t.path, op, os::dos_code(err, t.path)));
+}
+
+Table& need_table(const char* op) {
+  Table* t = current_table();
+  if (!t) fail(table_error(EG_NOTABLE, "Workarea not in use", "", op));
+  return *t;
+}
+
+// ---- Reading the file ----
+
+std::int64_t record_offset(const Table& t, long n) {
+  return static_cast<std::int64_t>(t.h.header_len) + static_cast<std::int64_t>(n - 1) * t.h.record_len;
+}
+
+// The record count as the file holds it now: records that the header counts
+// AND whose bytes are wholly in the file. Either alone can run ahead of the
+// other while a writer is busy or after it died: the size while a record is
+// written or when the header is updated last, the header when another writer
+// updates it first. The smaller one only counts records that are complete and
+// committed, so a reader without locks never sees a half record.
+long file_count(const Table& t, const char* op) {
+  char b[4];
+  std::int64_t r = os::read_at(t.fd, b, 4, 4);
+  if (r < 0) fail_io(EG_READ, "Read error", t, op, static_cast<int>(r));
+  if (r < 4) fail(table_error(EG_CORRUPTION, "Corruption detected: the header is cut off", t.path, op));
+  std::int64_t size = os::file_size(t.fd);
+  if (size < 0) fail_io(EG_READ, "Read error", t, op, static_cast<int>(size));
+  std::uint32_t by_header = read_u32(b);
+  std::uint32_t by_size = whole_records(t.h, size);
+  return static_cast<long>(std::min(by_header, by_size));
+}
+
+long count_of(const Table& t, const char* op) {
+  long n = file_count(t, op);
+  return t.pending_append ? std::max(n, t.recno) : n;
+}
+
+void load(Table& t, const char* op) {
+  if (t.loaded) return;
+  t.rec.assign(t.h.record_len, ' ');
+  if (!t.at_end) {
+    std::int64_t r = os::read_at(t.fd, t.rec.data(), t.rec.size(), record_offset(t, t.recno));
+    if (r < 0) fail_io(EG_READ, "Read error", t, op, static_cast<int>(r));
+    if (r < static_cast<std::int64_t>(t.rec.size()))
+      fail(table_error(EG_READ, "Read error: record " + std::to_string(t.recno) + " is not whole in the file",
+                       t.path, op));
+  }
+  t.loaded = true;
+}
+
+// ---- Locks ----
+
+void unlock_header(Table& t) { os::unlock_range(t.fd, kHeaderLockAt, 1); }
+
+void release_record_locks(Table& t, long keep = 0) {
+  for (auto it = t.rec_locks.begin(); it != t.rec_locks.end();) {
+    if (*it == keep) {
+      ++it;
+      continue;
+    }
+    os::unlock_range(t.fd, kLockBase + *it, 1);
+    it = t.rec_locks.erase(it);
+  }
+}
+
+// ---- Writing ----
+
+// Writes the area's pending record. A new record goes to the file in one
+// write, together with the end-of-file byte, while the header lock is still
+// held; then the header takes the new count and the lock is released.
+void flush(Table& t, const char* op) {
+  if (t.pending_append) {
+    t.pending_append = false;
+    t.dirty = false;
+    std::string bytes = t.rec + kEofByte;
+    int r = os::write_at(t.fd, bytes.data(), bytes.size(), record_offset(t, t.recno));
+    if (r == 0) {
+      os::LocalTime now = os::local_now();
+      char hdr[7];
+      hdr[0] = static_cast<char>((now.year - 1900) & 0xFF);
+      hdr[1] = static_cast<char>(now.month);
+      hdr[2] = static_cast<char>(now.day);
+      write_u32(hdr + 3, static_cast<std::uint32_t>(t.recno));
+      r = os::write_at(t.fd, hdr, sizeof hdr, 1);
+    }
+    unlock_header(t);
+    if (r < 0) {
+      // The record is not counted (the header was not updated): the file
+      // stays as it was before the append.
+      t.loaded = false;
+      fail_io(EG_WRITE, "Write error", t, op, r);
+    }
+    return;
+  }
+  if (t.dirty) {
+    t.dirty = false;
+    int r = os::write_at(t.fd, t.rec.data(), t.rec.size(), record_offset(t, t.recno));
+    if (r < 0) {
+      t.loaded = false;
+      fail_io(EG_WRITE, "Write error", t, op, r);
+    }
+  }
+}
+
+// Writes every new record pending in any area of this process, releasing
+// their header locks. An append does this before it waits for a header
+// lock, so the process never waits while it holds one: it cannot wait on
+// itself (two areas on one file) nor deadlock with another process.
+void flush_pending_appends(const char* op) {
+  for (auto& [n, t] : areas().tables)
+    if (t->pending_append) flush(*t, op);
+}
+
+void close_table(int area) {
+  Areas& a = areas();
+  auto it = a.tables.find(area);
+  if (it == a.tables.end()) return;
+  std::unique_ptr<Table> t = std::move(it->second);
+  a.tables.erase(it);
+  // The area is free and the file is closed whatever flushing does.
+  struct Closer {
+    Table& t;
+    ~Closer() {
+      if (t.pending_append) unlock_header(t);
+      if (t.file_locked) os::unlock_range(t.fd, kFileLockAt, kFileLockLen);
+      release_record_locks(t);
+      os::close_file(t.fd);
+    }
+  } closer{*t};
+  flush(*t, "close");
+}
+
+std::string default_alias(const std::string& host) {
+  std::string name = host.substr(host.find_last_of('/') + 1);
+  std::string::size_type dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return upper(name);
+}
+
+}  // namespace
+
+// ---- Work areas ----
+
+int current_area() { return areas().current; }
+
+int select_free_area() {
+  Areas& a = areas();
+  int n = 1;
+  while (a.tables.count(n)) ++n;
+  a.current = n;
+  return n;
+}
+
+void select_area(int n) {
+  if (n <= 0) {
+    select_free_area();
+    return;
+  }
+  areas().current = n;
+}
+
+void select_alias(std::string_view alias) {
+  std::string key = upper_trim(alias);
+  for (auto& [n, t] : areas().tables) {
+    if (t->alias == key) {
+      areas().current = n;
+      return;
+    }
+  }
+  fail(table_error(EG_NOALIAS, "Alias does not exist", "", std::string(alias)));
+}
+
+std::string alias() {
+  Table* t = current_table();
+  return t ? t->alias : std::string();
+}
+
+bool used() { return current_table() != nullptr; }
+
+// ---- Opening and closing ----
+
+bool open(std::string_view path, std::string_view alias) {
+  std::string host = host_path(path);
+  close_table(areas().current);
+  std::string a = alias.empty() ? default_alias(host) : upper_trim(alias);
+  for (auto& [n, t] : areas().tables)
+    if (t->alias == a) fail(table_error(EG_DUPALIAS, "Alias already in use", "", a));
+
+  int fd = os::open_file(host, os::OpenMode::read_write);
+  if (fd < 0) {
+    ErrorObject e = table_error(EG_OPEN, "Open error: " + os::error_text(fd), host, "open", os::dos_code(fd, host));
+    e.can_default = true;
+    raise(e);  // the handler let it default: the area stays empty
+    return false;
+  }
+  auto t = std::make_unique<Table>();
+  t->fd = fd;
+  t->path = host;
+  t->alias = a;
+  // Until the table is in its area, any failure must close the descriptor.
+  struct FdGuard {
+    int fd;
+    ~FdGuard() {
+      if (fd >= 0) os::close_file(fd);
+    }
+  } guard{fd};
+
+  std::int64_t size = os::file_size(fd);
+  if (size < 0) fail_io(EG_READ, "Read error", *t, "open", static_cast<int>(size));
+  std::string bytes(kPrefixLen, '\0');
+  std::int64_t got = os::read_at(fd, bytes.data(), bytes.size(), 0);
+  if (got < 0) fail_io(EG_READ, "Read error", *t, "open", static_cast<int>(got));
+  bytes.resize(static_cast<std::size_t>(got));
+  std::uint32_t hl = header_len_of(bytes);
+  if (hl > bytes.size() && hl <= size) {
+    bytes.resize(hl);
+    got = os::read_at(fd, bytes.data(), hl, 0);
+    if (got < 0) fail_io(EG_READ, "Read error", *t, "open", static_cast<int>(got));
+    bytes.resize(static_cast<std::size_t>(got));
+  }
+  std::string problem = parse_header(bytes, size, &t->h);
+  if (!problem.empty()) fail(table_error(EG_CORRUPTION, "Corruption detected: " + problem, host, "open"));
+  long count = file_count(*t, "open");
+  t->recno = 1;
+  t->at_end = count < 1;
+  guard.fd = -1;
+  areas().tables[areas().current] = std::move(t);
+  return true;
+}
+
+void close() { close_table(areas().current); }
+
+void close_all() {
+  std::vector<int> open_areas;
+  for (auto& [n, t] : areas().tables) open_areas.push_back(n);
+  for (int n : open_areas) close_table(n);
+}
+
+void commit_all(bool to_disk) {
+  for (auto& [n, t] : areas().tables) {
+    flush(*t, "commit");
+    if (to_disk) {
+      int r = os::sync(t->fd);
+      if (r < 0) fail_io(EG_WRITE, "Write error", *t, "commit", r);
+    }
+  }
+}
+
+// ---- Locks ----
+
+bool file_lock() {
+  Table& t = need_table("file lock");
+  flush(t, "file lock");
+  release_record_locks(t);
+  if (t.file_locked) return true;
+  int err = 0;
+  switch (os::lock_range(t.fd, kFileLockAt, kFileLockLen, false, &err)) {
+    case os::LockResult::granted:
+      t.file_locked = true;
+      t.loaded = false;  // read the current record afresh under the lock
+      return true;
+    case os::LockResult::busy: return false;
+    case os::LockResult::failed: break;
+  }
+  fail_io(EG_LOCK, "Lock error", t, "file lock", err);
+}
+
+bool record_lock() {
+  Table& t = need_table("record lock");
+  flush(t, "record lock");
+  if (t.file_locked) return true;  // the file lock covers every record
+  release_record_locks(t, t.recno);
+  if (t.rec_locks.count(t.recno)) return true;
+  int err = 0;
+  switch (os::lock_range(t.fd, kLockBase + t.recno, 1, false, &err)) {
+    case os::LockResult::granted:
+      t.rec_locks.insert(t.recno);
+      t.loaded = false;  // read the record afresh under the lock
+      return true;
+    case os::LockResult::busy: return false;
+    case os::LockResult::failed: break;
+  }
+  fail_io(EG_LOCK, "Lock error", t, "record lock", err);
+}
+
+void unlock() {
+  Table* t = current_table();
+  if (!t) return;
+  flush(*t, "unlock");
+  if (t->file_locked) {
+    os::unlock_range(t->fd, kFileLockAt, kFileLockLen);
+    t->file_locked = false;
+  }
+  release_record_locks(*t);
+}
+
+// ---- Records ----
+
+bool append_blank() {
+  Table& t = need_table("append");
+  set_network_error(false);
+  flush_pending_appends("append");
+  int err = 0;
+  if (os::lock_range(t.fd, kHeaderLockAt, 1, true, &err) != os::LockResult::granted)
+    fail_io(EG_LOCK, "Lock error", t, "append", err);
+  long n;
+  try {
+    n = file_count(t, "append") + 1;
+  } catch (...) {
+    unlock_header(t);
+    throw;
+  }
+  if (!t.file_locked) {
+    release_record_locks(t);
+    os::LockResult r = os::lock_range(t.fd, kLockBase + n, 1, false, &err);
+    if (r != os::LockResult::granted) {
+      unlock_header(t);
+      if (r == os::LockResult::failed) fail_io(EG_LOCK, "Lock error", t, "append", err);
+      ErrorObject e = table_error(EG_APPENDLOCK, "Append lock failed", t.path, "append");
+      e.can_default = true;
+      raise(e);  // defaulted: nothing was added (t may be gone now: not touched again)
+      return false;
+    }
+    t.rec_locks.insert(n);
+  }
+  // The record is kept here until it is committed; the header lock is held
+  // until then, so other appenders wait and no one sees it before it is whole.
+  t.recno = n;
+  t.at_end = false;
+  t.rec.assign(t.h.record_len, ' ');
+  t.loaded = true;
+  t.dirty = true;
+  t.pending_append = true;
+  return true;
+}
+
+void go_to(long n) {
+  Table& t = need_table("move");
+  flush(t, "move");
+  long count = count_of(t, "move");
+  if (n >= 1 && n <= count) {
+    t.recno = n;
+    t.at_end = false;
+  } else {
+    t.recno = count + 1;
+    t.at_end = true;
+  }
+  t.loaded = false;
+}
+
+long recno() {
+  Table* t = current_table();
+  return t ? t->recno : 0;
+}
+
+long reccount() {
+  Table* t = current_table();
+  return t ? count_of(*t, "record count") : 0;
+}
+
+bool at_end() {
+  Table* t = current_table();
+  return t ? t->at_end : true;
+}
+
+bool deleted() {
+  Table* t = current_table();
+  if (!t || t->at_end) return false;
+  load(*t, "deleted");
+  return t->rec[0] == '*';
+}
+
+static bool holds_lock(const Table& t) { return t.file_locked || t.rec_locks.count(t.recno) > 0; }
+
+void mark_deleted() {
+  Table& t = need_table("delete");
+  if (!holds_lock(t)) fail(table_error(EG_UNLOCKED, "Lock required", t.path, "delete"));
+  if (t.at_end) return;  // no record to mark
+  load(t, "delete");
+  t.rec[0] = '*';
+  t.dirty = true;
+}
+
+// ---- Fields ----
+
+static const Field& find_field(const Table& t, std::string_view name, const char* op) {
+  std::string key = upper_trim(name);
+  for (const Field& f : t.h.fields)
+    if (f.name == key) return f;
+  fail(table_error(EG_NOVAR, "Field does not exist", t.path, std::string(op) + " " + std::string(name)));
+}
+
+Value field_get(std::string_view name) {
+  Table& t = need_table("field read");
+  const Field& f = find_field(t, name, "field read");
+  load(t, "field read");
+  return Value(t.rec.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width)));
+}
+
+void field_put(std::string_view name, const Value& v) {
+  Table& t = need_table("field write");
+  const Field& f = find_field(t, name, "field write");
+  if (!v.is_text())
+    fail(table_error(EG_DATATYPE, "Data type error: a field takes a text, not " + std::string(type_name(v.type())),
+                     t.path, "field write " + f.name));
+  // Writing the empty record after the end would extend the file outside
+  // the append protocol; a shared record is written only under its lock.
+  if (t.at_end) fail(table_error(EG_WRITE, "Write error: no record here (past the last record)", t.path,
+                                 "field write " + f.name));
+  if (!holds_lock(t)) fail(table_error(EG_UNLOCKED, "Lock required", t.path, "field write " + f.name));
+  load(t, "field write");
+  std::string text = v.str().substr(0, static_cast<std::size_t>(f.width));
+  text.resize(static_cast<std::size_t>(f.width), ' ');
+  t.rec.replace(static_cast<std::size_t>(f.offset), text.size(), text);
+  t.dirty = true;
+}
+
+std::vector<Field> fields() {
+  Table* t = current_table();
+  return t ? t->h.fields : std::vector<Field>();
+}
+
+// ---- Files ----
+
+void create(std::string_view path, std::vector<Field> fields) {
+  std::string host = host_path(path);
+  for (Field& f : fields) {
+    f.name = upper(f.name);
+    if (f.name.empty() || f.name.size() > 10 || f.width < 1 || f.width > 255)
+      fail(table_error(EG_ARG, "Argument error: bad field " + f.name, host, "create"));
+  }
+  if (fields.empty()) fail(table_error(EG_ARG, "Argument error: a table needs a field", host, "create"));
+  os::LocalTime now = os::local_now();
+  std::string bytes = build_header(fields, 0, now.year, now.month, now.day) + kEofByte;
+  int fd = os::open_file(host, os::OpenMode::create);
+  if (fd < 0) fail(table_error(EG_CREATE, "Create error: " + os::error_text(fd), host, "create", os::dos_code(fd, host)));
+  int r = os::write_at(fd, bytes.data(), bytes.size(), 0);
+  os::close_file(fd);
+  if (r < 0) fail(table_error(EG_CREATE, "Create error: " + os::error_text(r), host, "create", os::dos_code(r, host)));
+}
+
+}  // namespace plat::dbf

@@ -1,0 +1,41 @@
+// Text files by handle.
+//
+// Handles are numbers above 0; a failed create or open gives -1, and 0 or
+// below means "no file" to callers. Every call sets last_error(): 0 after
+// success, otherwise the code of the failure as the error handler and the
+// log expect it (2 file not found, 3 path not found, 5 access denied, 6 bad
+// handle, 80 file exists; see os::dos_code). Paths are system paths (mapped
+// through host_path). Texts are bytes: nothing is converted.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat::textfile {
+
+// The whole file as text; nothing when it cannot be read.
+std::optional<std::string> read_all(std::string_view path);
+// A new empty file (an existing one is emptied), open for reading and writing.
+int create(std::string_view path);
+// As create, but only when no file of that name exists (else -1, error 80);
+// of two processes creating at once exactly one succeeds.
+int create_new(std::string_view path);
+// An existing file, for reading and writing, positioned at its start.
+int open(std::string_view path);
+// An existing file for appending: every write lands at the end of the file,
+// also while other processes append to it.
+int open_append(std::string_view path);
+// Moves to the end; the new position, or -1.
+std::int64_t seek_end(int handle);
+// Writes the text at the handle's position; the number of bytes written
+// (less than the text's size on failure).
+std::int64_t write(int handle, std::string_view text);
+// Closes the handle; false (error 6) for a handle that is not open.
+bool close(int handle);
+int last_error();
+// True when something of that name exists.
+bool exists(std::string_view path);
+
+}  // namespace plat::textfile
