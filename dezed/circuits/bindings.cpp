@@ -1,0 +1,78 @@
+// Resistance bindings: an address bound to a call text for a server, and
+// the call of an address, the framework's one road into application code.
+#include <string>
+
+#include "dezed/circuits/binding_index.h"
+#include "dezed/dezed.h"
+#include "dezed/store/trace.h"
+#include "platform/dbf.h"
+#include "platform/eval.h"
+
+namespace dz {
+
+namespace {
+
+// While the run loop polls the message file, calls into application code
+// find the application's own table and record current again.
+void reselect_application_table() {
+  if (!sysmem(IN_POLL).as_log("IN_POLL")) return;
+  const Value& alias = sysmem(SAVED_ALIAS);
+  if (plat::is_empty_value(alias)) return;
+  plat::dbf::select_alias(alias.as_str("saved alias"));
+  plat::dbf::go_to(static_cast<long>(sysmem(SAVED_RECNO).as_num("saved record number")));
+}
+
+}  // namespace
+
+Value QX_NEWR_body(plat::Args a) {
+  // No test for an earlier binding of the address or for an active server.
+  Value row = Value::list_of({active(), a[0], a[1]});
+  plat::append(tbl(sym::QX_RESISTANCES), row);
+  if (trace::visible())
+    trace::show(" Creating New RESISTANCE...",
+                {{" FUNCTION NAME                : ", plat::at(row, 2), trace::Kind::Text},
+                 {" RESISTANCE ADDRESS           : ", plat::at(row, 3), trace::Kind::Text}});
+  return Value();
+}
+
+Value QX_GRFUNC_body(plat::Args a) {
+  reselect_application_table();
+  // Upper-cased whole texts: nothing trimmed, nothing cut at "(".
+  const Value& table = tbl(sym::QX_RESISTANCES);
+  const Value& as = active();
+  std::string wanted;
+  bool have_wanted = false;
+  for (std::size_t i = 1; i <= plat::len(table); ++i) {
+    const Value& row = plat::at(table, static_cast<double>(i));
+    if (!plat::equals(plat::at(row, 1), as)) continue;
+    if (!have_wanted) {
+      wanted = plat::upper(a[0].as_str("QX_GRFUNC"));
+      have_wanted = true;
+    }
+    if (plat::upper(plat::at(row, 3).as_str("resistance address")) == wanted) return plat::at(row, 2);
+  }
+  return Value();
+}
+
+Value QX_CALLR_body(plat::Args a) {
+  reselect_application_table();
+  // The argument list runs from the first "(" to the end; the address is
+  // what comes before it.
+  std::string_view address = a[0].as_str("QX_CALLR");
+  std::size_t paren = address.find('(');
+  std::string_view args = paren == std::string_view::npos ? std::string_view() : address.substr(paren);
+  std::size_t n = find_binding_for(a[0], address.substr(0, paren));
+  if (n == 0) return Value();
+  // Held by value: the called code may replace the row.
+  Value call_text = plat::at(plat::at(tbl(sym::QX_RESISTANCES), static_cast<double>(n)), 2);
+  if (args.empty()) return plat::eval(call_text);  // keeps the parse on the stored text
+  // The argument list replaces the call text's last two characters (its
+  // "()"). A text shorter than two characters is replaced whole, so
+  // nothing outside the text is ever read or written.
+  const std::string& text = call_text.as_str("call text");
+  std::string called = text.size() >= 2 ? text.substr(0, text.size() - 2) : std::string();
+  called += plat::rtrim_blanks(args);
+  return plat::eval(std::string_view(called));
+}
+
+}  // namespace dz

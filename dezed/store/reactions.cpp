@@ -1,0 +1,99 @@
+// Reactions: named lists of items (vessels, atoms, shells, subshells),
+// read back by activating one into four item lists with cursors.
+#include "dezed/dezed.h"
+#include "dezed/store/cursor.h"
+#include "dezed/store/rows.h"
+#include "dezed/store/trace.h"
+
+namespace dz {
+
+namespace {
+
+// The item lists by item type 1-4.
+constexpr Cursor kItems[4] = {{RX_VESSELS, RX_VPOS}, {RX_ATOMS, RX_APOS}, {RX_SHELLS, RX_SPOS},
+                              {RX_SUBSHELLS, RX_SSPOS}};
+constexpr Cursor kVessels = kItems[0], kAtoms = kItems[1], kShells = kItems[2], kSubshells = kItems[3];
+
+}  // namespace
+
+Value QX_NEWREACTION_body(plat::Args a) {
+  double id = next_id(REACTION_COUNT);
+  Value row = row_of({active(), id, a[0]});
+  plat::append(tbl(sym::QX_REACTIONS), row);
+  if (trace::visible())
+    trace::show(" Creating New REACTION...",
+                {{" REACTION NAME             : ", plat::at(row, 3), trace::Kind::Text},
+                 {" REACTION ID               : ", plat::at(row, 2), trace::Kind::Number}});
+  return Value();
+}
+
+Value QX_NEWRITEM_body(plat::Args a) {
+  // The arguments are name, type; the row holds the type first.
+  Value row = row_of({active(), as_field(REACTION_COUNT), a[1], a[0]});
+  plat::append(tbl(sym::QX_RITEMS), row);
+  if (trace::visible())
+    trace::show(" Adding Item to REACTION...",
+                {{" ITEM TYPE           : ", plat::at(row, 3), trace::Kind::Number},
+                 {" ITEM NAME           : ", plat::at(row, 4), trace::Kind::Text},
+                 {" REACTION ID         : ", plat::at(row, 2), trace::Kind::Number}});
+  return Value();
+}
+
+Value QX_AR_body(plat::Args a) {
+  const Value& reactions = tbl(sym::QX_REACTIONS);
+  if (plat::len(reactions) == 0) return Value();
+  for (Cursor c : kItems) cursor_clear_list(c);
+  // The last of the active server's reactions whose name begins with the
+  // given one (both trimmed and upper-cased).
+  const Value& as = active();
+  PrefixNeedle needle(a[0]);
+  bool found = false;
+  Value id;
+  for (std::size_t i = 1; i <= plat::len(reactions); ++i) {
+    const Value& row = plat::at(reactions, static_cast<double>(i));
+    if (plat::equals(plat::at(row, 1), as) && needle.matches(plat::at(row, 3))) {
+      found = true;
+      id = plat::at(row, 2);
+    }
+  }
+  // Id 0 names no reaction: items added before the first reaction never list.
+  if (found && !(id.is_number() && id.num() == 0)) {
+    const Value& items = tbl(sym::QX_RITEMS);
+    for (std::size_t i = 1; i <= plat::len(items); ++i) {
+      const Value& row = plat::at(items, static_cast<double>(i));
+      if (!plat::equals(plat::at(row, 2), id) || !plat::equals(plat::at(row, 1), as)) continue;
+      // A type that is no value is not listed; one that is not a number raises.
+      const Value& type = plat::at(row, 3);
+      for (int t = 1; t <= 4; ++t) {
+        if (plat::equals(type, static_cast<double>(t))) {
+          plat::append(sysmem(kItems[t - 1].list_slot), plat::at(row, 4));
+          break;
+        }
+      }
+    }
+  }
+  for (Cursor c : kItems) cursor_start(c);
+  return Value();
+}
+
+Value QX_UNAR_body(plat::Args) {
+  for (Cursor c : kItems) cursor_clear_list(c);
+  for (Cursor c : kItems) sysmem(c.pos_slot) = 0.0;
+  return Value();
+}
+
+// ---- The cursor, name and count procedures of the four item lists ----
+#define DZ_ITEM_LIST(kind, first, last, next, prev, name, count)          \
+  Value first##_body(plat::Args) { cursor_first(kind); return Value(); }  \
+  Value last##_body(plat::Args) { cursor_last(kind); return Value(); }    \
+  Value next##_body(plat::Args) { cursor_next(kind); return Value(); }    \
+  Value prev##_body(plat::Args) { cursor_prev(kind); return Value(); }    \
+  Value name##_body(plat::Args) { return cursor_current(kind); }          \
+  Value count##_body(plat::Args) { return cursor_count(kind); }
+DZ_ITEM_LIST(kVessels, QX_RGTFV, QX_RGTLV, QX_RGTNV, QX_RGTPV, QX_GRVN, QX_GRVC)
+DZ_ITEM_LIST(kAtoms, QX_RGTFA, QX_RGTLA, QX_RGTNA, QX_RGTPA, QX_GRAN, QX_GRAC)
+DZ_ITEM_LIST(kShells, QX_RGTFS, QX_RGTLS, QX_RGTNS, QX_RGTPS, QX_GRSN, QX_GRSC)
+DZ_ITEM_LIST(kSubshells, QX_RGTFSS, QX_RGTLSS, QX_RGTNSS, QX_RGTPSS, QX_GRSSN, QX_GRSSC)
+#undef DZ_ITEM_LIST
+
+}  // namespace dz

@@ -1,0 +1,37 @@
+#include "dezed/store/rows.h"
+
+namespace dz {
+
+bool flag_is(plat::Symbol* flag, double n) { return plat::num_eq(tbl(flag), n, flag->name.c_str()); }
+
+bool flag_below(plat::Symbol* flag, double n) {
+  return plat::num_below(tbl(flag), n, flag->name.c_str());
+}
+
+double next_id(int counter_field) {
+  Value& counter = as_field(counter_field);
+  double id = counter.as_num("id counter") + 1;
+  counter = id;
+  return id;
+}
+
+Value& last_own_row(plat::Symbol* table, const char* what) {
+  as_row();  // no active server: server row 0 raises here
+  const Value& as = active();
+  const Value& rows = tbl(table);
+  for (std::size_t i = plat::len(rows); i >= 1; --i) {
+    Value& row = plat::at(rows, static_cast<double>(i));
+    if (plat::equals(plat::at(row, 1), as)) return row;
+  }
+  plat::bound_error(std::string(what) + ": the active server has created none");
+}
+
+bool PrefixNeedle::matches(const Value& stored) {
+  if (!ready_) {
+    needle_ = plat::upper(plat::trim(name_.as_str("name compare")));
+    ready_ = true;
+  }
+  return plat::has_prefix(plat::upper(plat::trim(stored.as_str("name compare"))), needle_);
+}
+
+}  // namespace dz

@@ -1,0 +1,44 @@
+// Small steps that the definition calls of several subsystems share: the
+// definition flags, the active server's id counters and "the row of a kind
+// that the active server created last".
+#pragma once
+
+#include <string>
+
+#include "dezed/common.h"
+
+namespace dz {
+
+// A definition flag (QX_FLAG, QX_FLAG2, QX_FLAG3) tested for a number; a
+// flag that is not a number raises.
+bool flag_is(plat::Symbol* flag, double n);
+bool flag_below(plat::Symbol* flag, double n);
+
+// Adds 1 to one of the active server's id counters and returns the new id.
+// With no active server (QX_AS 0) the server row access raises.
+double next_id(int counter_field);
+
+// The last row of `table` whose server index (field 1) equals QX_AS: the
+// element of that kind the active server created last. With no server
+// active, or none created, raises a runtime error naming `what`.
+Value& last_own_row(plat::Symbol* table, const char* what);
+
+// The name compare of the vessel and reaction lookups: the stored name,
+// trimmed and upper-cased, begins with the searched one, trimmed and
+// upper-cased (an empty searched name matches every name). The searched
+// name is converted when first compared, so it raises only then.
+class PrefixNeedle {
+ public:
+  explicit PrefixNeedle(const Value& name) : name_(name) {}
+  bool matches(const Value& stored);
+
+ private:
+  const Value& name_;
+  std::string needle_;
+  bool ready_ = false;
+};
+
+// A new row holding the given fields.
+inline Value row_of(std::initializer_list<Value> fields) { return Value::list_of(fields); }
+
+}  // namespace dz

@@ -1,0 +1,40 @@
+#include "dezed/store/trace.h"
+
+#include <string>
+
+#include "dezed/common.h"
+#include "platform/console.h"
+
+namespace dz::trace {
+
+bool visible() { return tbl(sym::QX_VISIBLE).as_log("QX_VISIBLE"); }
+
+void show_with(std::optional<std::string_view> title, const std::function<void()>& body) {
+  if (!visible()) return;
+  plat::set_color("BG+/RB");
+  plat::clear_screen();
+  plat::set_pos(0, 0);
+  plat::end_input_form();
+  if (title) plat::qout_text(*title);  // a console line: the title stands on row 1
+  body();
+  plat::wait_key(0);  // no time limit
+}
+
+void field_line(const Field& f) {
+  std::string line(f.label);
+  if (f.kind == Kind::Text)
+    line += f.value.as_str("trace screen");
+  else
+    line += plat::num_str10(f.value.as_num("trace screen"));
+  plat::qout_text(line);
+}
+
+void show(std::optional<std::string_view> title, std::initializer_list<Field> fields) {
+  show_with(title, [&] {
+    plat::qout_text("");
+    plat::qout_text("");
+    for (const Field& f : fields) field_line(f);
+  });
+}
+
+}  // namespace dz::trace

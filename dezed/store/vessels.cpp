@@ -1,0 +1,81 @@
+// Vessels: named groups of atom names, read back through the vessel cursor.
+#include "dezed/dezed.h"
+#include "dezed/store/cursor.h"
+#include "dezed/store/rows.h"
+#include "dezed/store/trace.h"
+
+namespace dz {
+
+namespace {
+
+constexpr Cursor kVessel{VS_ATOMS, VS_POS};
+
+}  // namespace
+
+Value QX_NEWVESSEL_body(plat::Args a) {
+  const Value& name = a[0];
+  if (!flag_below(sym::QX_FLAG, 4)) return Value();
+  if (flag_is(sym::QX_FLAG2, 1)) {
+    double id = next_id(VESSEL_COUNT);
+    Value row = row_of({active(), id, name});
+    plat::append(tbl(sym::QX_VESSELS), row);
+    if (trace::visible())
+      trace::show(" Creating New VESSEL...",
+                  {{" VESSEL NAME                : ", plat::at(row, 3), trace::Kind::Text},
+                   {" VESSEL ID                  : ", plat::at(row, 2), trace::Kind::Number}});
+  } else if (flag_is(sym::QX_FLAG2, 2)) {
+    QX_NEWRITEM(name, 1.0);
+  }
+  return Value();
+}
+
+Value QX_OVESSEL_body(plat::Args a) {
+  const Value& vessels = tbl(sym::QX_VESSELS);
+  if (plat::len(vessels) == 0) return Value();
+  cursor_clear_list(kVessel);
+  // The last of the active server's vessels whose name begins with the
+  // given one (both trimmed and upper-cased).
+  const Value& as = active();
+  PrefixNeedle needle(a[0]);
+  bool found = false;
+  Value id;
+  for (std::size_t i = 1; i <= plat::len(vessels); ++i) {
+    const Value& row = plat::at(vessels, static_cast<double>(i));
+    if (plat::equals(plat::at(row, 1), as) && needle.matches(plat::at(row, 3))) {
+      found = true;
+      id = plat::at(row, 2);
+    }
+  }
+  // Id 0 names no vessel: members added before the first vessel never list.
+  if (found && !(id.is_number() && id.num() == 0)) {
+    const Value& members = tbl(sym::QX_VSATOMS);
+    for (std::size_t i = 1; i <= plat::len(members); ++i) {
+      const Value& row = plat::at(members, static_cast<double>(i));
+      if (plat::equals(plat::at(row, 2), id) && plat::equals(plat::at(row, 1), as))
+        plat::append(sysmem(VS_ATOMS), plat::at(row, 3));
+    }
+  }
+  cursor_start(kVessel);
+  return Value();
+}
+
+Value QX_CVESSEL_body(plat::Args) {
+  cursor_clear_list(kVessel);
+  sysmem(VS_POS) = 0.0;
+  return Value();
+}
+
+Value QX_GTFAA_body(plat::Args) { cursor_first(kVessel); return Value(); }
+Value QX_GTLAA_body(plat::Args) { cursor_last(kVessel); return Value(); }
+Value QX_GTNAA_body(plat::Args) { cursor_next(kVessel); return Value(); }
+Value QX_GTPAA_body(plat::Args) { cursor_prev(kVessel); return Value(); }
+Value QX_ANAME_body(plat::Args) { return cursor_current(kVessel); }
+Value QX_AACOUNT_body(plat::Args) { return cursor_count(kVessel); }
+
+Value QX_SAA_body(plat::Args) {
+  Value name = QX_ANAME();
+  plat::call_name("QX_SELECT", {1.0, plat::trim(name.as_str("QX_SAA"))});
+  return Value();
+}
+
+}  // namespace dz
