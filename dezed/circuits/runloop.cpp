@@ -1,0 +1,313 @@
+// The run loop: QX_FIREON fires the active server and walks its circuits,
+// branches and resistances pass after pass until it sees the server's
+// shutdown flag; and the run-control calls around it.
+//
+// Every table, flag and direction is read afresh where the walk needs it,
+// because the code it calls may change any of them while the run goes on;
+// "the server" always means the one QX_AS names at that moment.
+#include <string>
+#include <vector>
+
+#include "dezed/dezed.h"
+#include "platform/dbf.h"
+
+namespace dz {
+
+namespace {
+
+// Fields of the rows the walk reads.
+constexpr int kCircuitSrv = 1, kCircuitId = 2, kCircuitName = 3, kCircuitMain = 4,
+              kCircuitSwitch = 5;
+constexpr int kBranchSrv = 1, kBranchCircuit = 2, kBranchId = 3, kBranchName = 4,
+              kBranchSwitch = 6;
+constexpr int kResSrv = 1, kResCircuit = 2, kResBranch = 3, kResName = 5;
+
+// Procedures of later subsystems, called by their registered names: the
+// start-up by server kind and the message file poll.
+plat::Symbol* const kSysWork = plat::intern("QX_SYSWORK");
+plat::Symbol* const kCvSer = plat::intern("QX_CVSER");
+
+Value call_registered(plat::Symbol* s) {
+  if (s->proc) return plat::call(s->proc);
+  return plat::call_name(s->name);  // not registered: raises
+}
+
+const Value& no_branch() {
+  static const Value v("No branch");
+  return v;
+}
+const Value& no_resistance() {
+  static const Value v("No resistance");
+  return v;
+}
+
+bool blank(const Value& v, const char* what) { return plat::is_blank(v.as_str(what)); }
+
+// On when the text, less leading blanks, tabs, CR and LF, begins with "ON"
+// in any case (trailing blanks cannot change a two-letter prefix).
+bool switch_on(const Value& v) {
+  const std::string& s = v.as_str("switch text");
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+  return s.size() - i >= 2 && (s[i] == 'O' || s[i] == 'o') && (s[i + 1] == 'N' || s[i + 1] == 'n');
+}
+
+bool owned(const Value& row, int srv_field) { return plat::equals(plat::at(row, srv_field), active()); }
+
+// The shutdown test: the run ends when it sees the flag.
+bool shut_down() { return as_field(SHUTDOWN_FLAG).as_log("shutdown flag"); }
+bool restart_requested() { return as_field(RESTART_FLAG).as_log("restart flag"); }
+// The shutdown test and the restart check that follows it at once, with
+// nothing run between them: one lookup of the server row serves both.
+bool shut_down_then_restart(bool* restart) {
+  const Value& server = as_row();
+  if (plat::at(server, SHUTDOWN_FLAG).as_log("shutdown flag")) return true;
+  *restart = plat::at(server, RESTART_FLAG).as_log("restart flag");
+  return false;
+}
+
+bool direction_is(const Value& d, double n) { return plat::equals(d, Value(n)); }
+
+// Resistance addresses by row of QX_RES, built once per run. Texts never
+// change in place, so while a row's three names are the very texts an
+// entry was built from, the entry holds the address they make; any other
+// name is built afresh.
+class Addresses {
+ public:
+  Value get(double row, const Value& circuit, const Value& branch, const Value& res) {
+    auto i = static_cast<std::size_t>(row) - 1;
+    if (i >= entries_.size()) entries_.resize(i + 1);
+    Entry& e = entries_[i];
+    if (!same_text(e.circuit, circuit) || !same_text(e.branch, branch) || !same_text(e.res, res)) {
+      std::string p = "Circuits\\";
+      p += circuit.as_str("circuit name");
+      p += '\\';
+      p += branch.as_str("branch name");
+      p += '\\';
+      p += res.as_str("resistance name");
+      e = Entry{circuit, branch, res, Value(std::move(p))};
+    }
+    return e.address;
+  }
+
+ private:
+  static bool same_text(const Value& held, const Value& v) {
+    return held.is_text() && v.is_text() && held.text_rep() == v.text_rep();
+  }
+  struct Entry {
+    Value circuit, branch, res, address;
+  };
+  std::vector<Entry> entries_;
+};
+
+// What one run keeps to itself: the server main resistance, read once when
+// the run starts, and the addresses it has built.
+struct Run {
+  Value main;
+  bool has_main = false;
+  Addresses addresses;
+};
+
+// What a circuit entry reads; fixed for the whole visit.
+struct Visit {
+  Value id, name, main;
+  bool has_main = false;
+};
+
+bool belongs(const Value& row, const Visit& c, const Value& branch) {
+  return owned(row, kResSrv) && plat::equals(plat::at(row, kResCircuit), c.id) &&
+         plat::equals(plat::at(row, kResBranch), branch);
+}
+
+// First to last, over the rows present at each step (rows appended on the
+// way are reached): the circuit main resistance before and after each
+// resistance, the shutdown test around every call.
+bool walk_forward(Run& run, const Visit& c, const Value& branch, const Value& branch_name) {
+  bool restart = false;
+  for (double k = 1; k <= static_cast<double>(plat::len(tbl(sym::QX_RES))); ++k) {
+    Value row = plat::at(tbl(sym::QX_RES), k);
+    if (belongs(row, c, branch)) {
+      Value name = plat::at(row, kResName);
+      sysmem(RUN_RES) = name;
+      Value address = run.addresses.get(k, c.name, branch_name, name);
+      if (shut_down()) return true;
+      if (c.has_main) {
+        QX_CALLR(c.main);
+        if (shut_down()) return true;
+      }
+      QX_CALLR(address);
+      if (shut_down()) return true;
+      if (c.has_main) {
+        QX_CALLR(c.main);
+        if (shut_down()) return true;
+      }
+      QX_DOEVENTS();
+      if (shut_down_then_restart(&restart)) return true;
+      if (restart) return false;
+      continue;
+    }
+    if (restart_requested()) return false;
+  }
+  return false;
+}
+
+// Last to first, over the rows present when the walk starts: the server
+// main resistance before each resistance, the circuit main resistance and
+// the idle resistances after it, and one shutdown test at the end.
+bool walk_backward(Run& run, const Visit& c, const Value& branch, const Value& branch_name) {
+  bool restart = false;
+  for (double k = static_cast<double>(plat::len(tbl(sym::QX_RES))); k >= 1; --k) {
+    Value row = plat::at(tbl(sym::QX_RES), k);
+    if (belongs(row, c, branch)) {
+      Value name = plat::at(row, kResName);
+      sysmem(RUN_RES) = name;
+      Value address = run.addresses.get(k, c.name, branch_name, name);
+      if (run.has_main) QX_CALLR(run.main);
+      QX_CALLR(address);
+      if (c.has_main) QX_CALLR(c.main);
+      QX_DOEVENTS();
+      if (shut_down_then_restart(&restart)) return true;
+      if (restart) return false;
+      continue;
+    }
+    if (restart_requested()) return false;
+  }
+  return false;
+}
+
+// The branches of one circuit; the direction is read before each branch
+// row. A restart request leaves the walk with the flag still set.
+bool walk_branches(Run& run, const Visit& c) {
+  for (double j = 1; j <= static_cast<double>(plat::len(tbl(sym::QX_BRANCHES))); ++j) {
+    Value direction = as_field(WALK_DIR);
+    Value row = plat::at(tbl(sym::QX_BRANCHES), j);
+    if (owned(row, kBranchSrv) && plat::equals(plat::at(row, kBranchCircuit), c.id)) {
+      Value id = plat::at(row, kBranchId);
+      Value name = plat::at(row, kBranchName);
+      Value on = plat::at(row, kBranchSwitch);
+      sysmem(RUN_BRANCH) = name;
+      if (switch_on(on)) {
+        if (direction_is(direction, 1) || direction_is(direction, 3))
+          if (walk_forward(run, c, id, name)) return true;
+        // Direction 4 walks last to first only, as direction 2 does.
+        if (direction_is(direction, 2) || direction_is(direction, 3) || direction_is(direction, 4))
+          if (walk_backward(run, c, id, name)) return true;
+      }
+    }
+    if (restart_requested()) return false;
+  }
+  return false;
+}
+
+// Circuit entry: the main resistance runs whether or not the circuit is on.
+bool visit_circuit(Run& run, const Value& row) {
+  Visit c{plat::at(row, kCircuitId), plat::at(row, kCircuitName), plat::at(row, kCircuitMain)};
+  Value on = plat::at(row, kCircuitSwitch);
+  sysmem(RUN_CIRCUIT) = c.name;
+  sysmem(RUN_BRANCH) = no_branch();
+  sysmem(RUN_RES) = no_resistance();
+  c.has_main = !blank(c.main, "circuit main resistance");
+  if (c.has_main) QX_CALLR(c.main);
+  if (shut_down()) return true;
+  return switch_on(on) && walk_branches(run, c);
+}
+
+// The server's circuits in table order, rows appended on the way included.
+// A restart request starts the walk again at the first row. A server that
+// owns no circuit row gets one shutdown test per pass, so that it too can
+// be shut down.
+bool walk_circuits(Run& run) {
+  bool visited = false;
+  for (double i = 1; i <= static_cast<double>(plat::len(tbl(sym::QX_CIRCUITS))); ++i) {
+    Value row = plat::at(tbl(sym::QX_CIRCUITS), i);
+    if (owned(row, kCircuitSrv)) {
+      visited = true;
+      if (visit_circuit(run, row)) return true;
+    }
+    if (restart_requested()) {
+      as_field(RESTART_FLAG) = false;
+      i = 0;
+    }
+  }
+  return !visited && shut_down();
+}
+
+// The message file poll works in a work area of its own. The application's
+// current table and record are noted in the state block, where the calls
+// into application code made meanwhile find them, and selected again
+// afterwards.
+void poll() {
+  std::string alias = plat::dbf::alias();
+  long recno = plat::dbf::recno();
+  sysmem(IN_POLL) = true;
+  sysmem(SAVED_ALIAS) = alias;
+  sysmem(SAVED_RECNO) = recno;
+  call_registered(kCvSer);
+  sysmem(IN_POLL) = false;
+  sysmem(SAVED_ALIAS) = "";
+  sysmem(SAVED_RECNO) = 0;
+  if (alias.empty()) return;
+  plat::dbf::select_alias(alias);
+  plat::dbf::go_to(recno);
+}
+
+}  // namespace
+
+Value QX_FIREON_body(plat::Args) {
+  Run run;
+  run.main = as_field(MAIN_RES);
+  run.has_main = !blank(run.main, "server main resistance");
+  if (run.has_main) QX_CALLR(run.main);
+  if (!call_registered(kSysWork).as_log("server start-up result")) return {};
+  if (plat::len(tbl(sym::QX_CIRCUITS)) == 0) return {};
+  for (;;) {
+    QX_DOEVENTS();
+    poll();
+    if (walk_circuits(run)) return {};
+  }
+}
+
+Value QX_SHUTDOWN_body(plat::Args) {
+  as_field(SHUTDOWN_FLAG) = true;
+  return {};
+}
+
+Value QX_RESTART_body(plat::Args) {
+  as_field(RESTART_FLAG) = true;
+  return {};
+}
+
+Value QX_SDDOWN_body(plat::Args) {
+  as_field(WALK_DIR) = 1;
+  return {};
+}
+
+Value QX_SDUP_body(plat::Args) {
+  as_field(WALK_DIR) = 2;
+  return {};
+}
+
+Value QX_SDDU_body(plat::Args) {
+  as_field(WALK_DIR) = 3;
+  return {};
+}
+
+Value QX_SDUD_body(plat::Args) {
+  as_field(WALK_DIR) = 4;
+  return {};
+}
+
+Value QX_SMSR_body(plat::Args a) {
+  as_field(MAIN_RES) = a[0];
+  return {};
+}
+
+Value QX_GACIRCUIT_body(plat::Args) { return sysmem(RUN_CIRCUIT); }
+
+Value QX_GABRANCH_body(plat::Args) { return sysmem(RUN_BRANCH); }
+
+Value QX_GARES_body(plat::Args) { return sysmem(RUN_RES); }
+
+Value QX_MEFIREON_body(plat::Args) { return {}; }
+
+}  // namespace dz
