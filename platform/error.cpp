@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/os.h"
+
 namespace plat {
 
 namespace {
@@ -12,11 +14,14 @@ int g_depth = 0;
 bool g_net_error = false;
 
 void default_give_up(const std::string& message) {
-  // The runtime's own last word: no handler, no log, exit code 1.
+  // The runtime's own last word: no handler, no log, exit code 1. The
+  // message goes to the error output, then its box (caption, then text)
+  // as the kit's stop box shows on this host; the terminal is put back.
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", message.c_str());
-  std::fprintf(stderr, "Unrecoverable error %lu: \n", 9003UL);
+  std::fprintf(stderr, "Unrecoverable error %lu: \n%s\n", 9003UL, message.c_str());
   std::fflush(stderr);
+  os::restore_terminal();
   _exit(1);
 }
 GiveUpHook g_give_up = default_give_up;

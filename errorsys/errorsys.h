@@ -1,0 +1,31 @@
+// The error system: the error map that ties step functions' source lines to
+// goals and steps, the program-wide error handler, the stop box and the
+// HTML error log "ErrorLog.htm".
+//
+// Every procedure is registered under its name and callable from C++ as
+// errorsys::NAME(args...); procs.def lists them once.
+#pragma once
+
+#include "platform/error.h"
+#include "platform/proc.h"
+#include "platform/value.h"
+
+namespace errorsys {
+
+#define ES(cname, regname) PLAT_PROC(cname, regname)
+#include "errorsys/procs.def"
+#undef ES
+
+// Registers every procedure of the error system (its module's link step).
+void register_procs();
+
+// The error object as a value that procedures pass around: a list of its
+// nine fields in the order of plat::ErrorObject.
+plat::Value error_value(const plat::ErrorObject& e);
+// Back from such a list; raises on anything else.
+plat::ErrorObject error_from_value(const plat::Value& v);
+
+// The exit code of a reported error.
+constexpr int kErrorExitCode = 1;
+
+}  // namespace errorsys
