@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "platform/error.h"
@@ -397,14 +398,39 @@ Value divide(const Value& a, const Value& b, bool mod) {
   return mod ? std::fmod(a.num(), b.num()) : a.num() / b.num();
 }
 
-Value call_node(const Node& n) {
+// Room for a call's arguments: only as many values as the call has are
+// built, each evaluated straight into place.
+template <std::size_t N>
+class ArgSlots {
+ public:
+  ArgSlots() = default;
+  ArgSlots(const ArgSlots&) = delete;
+  ArgSlots& operator=(const ArgSlots&) = delete;
+  ~ArgSlots() {
+    while (n_ > 0) data()[--n_].~Value();
+  }
+  void push(Value&& v) {
+    new (raw_ + n_ * sizeof(Value)) Value(std::move(v));
+    ++n_;
+  }
+  Value* data() { return std::launder(reinterpret_cast<Value*>(raw_)); }
+
+ private:
+  alignas(Value) unsigned char raw_[N * sizeof(Value)];
+  std::size_t n_ = 0;
+};
+
+// Kept out of eval_node, whose recursion should stay small on the stack.
+[[gnu::noinline]] Value call_node(const Node& n) {
   Proc* p = n.sym->proc;
   if (!p) fail(EG_NOFUNC, 1, "Undefined function: " + n.sym->name, n.sym->name);
-  std::size_t count = n.kids.size();
-  if (count <= 8) {
-    Value args[8];
-    for (std::size_t i = 0; i < count; ++i) args[i] = eval_node(n.kids[i]);
-    return call(p, args, count);
+  const std::size_t count = n.kids.size();
+  if (count == 0) return call(p, nullptr, 0);
+  constexpr std::size_t kInline = 8;
+  if (count <= kInline) {
+    ArgSlots<kInline> args;
+    for (const Node& k : n.kids) args.push(eval_node(k));
+    return call(p, args.data(), count);
   }
   std::vector<Value> args;
   args.reserve(count);
@@ -419,42 +445,29 @@ void assign_node(const Node& target, Value v) {
   }
   Value list = eval_node(target.kids[0]);
   Value index = eval_node(target.kids[1]);
-  at(list, index.as_num("array index")) = std::move(v);
+  if (!index.is_number()) bound_error("array index is a " + std::string(type_name(index.type())));
+  at(list, index.num()) = std::move(v);
 }
 
-Value eval_node(const Node& n) {
-  switch (n.op) {
-    case Op::Const: return n.value;
-    case Op::Var: return var(n.sym);
-    case Op::Call: return call_node(n);
-    case Op::Index: {
-      Value list = eval_node(n.kids[0]);
-      Value index = eval_node(n.kids[1]);
-      if (!index.is_number()) bound_error("array index is a " + std::string(type_name(index.type())));
-      return at(list, index.num());
-    }
-    case Op::Assign: {
-      Value v = eval_node(n.kids[1]);
-      assign_node(n.kids[0], v);
-      return v;
-    }
-    case Op::Neg: {
-      Value v = eval_node(n.kids[0]);
-      return -v.as_num("unary -");
-    }
-    case Op::Not: return !eval_node(n.kids[0]).as_log(".NOT.");
-    case Op::And: {
-      if (!eval_node(n.kids[0]).as_log(".AND.")) return false;
-      return eval_node(n.kids[1]).as_log(".AND.");
-    }
-    case Op::Or: {
-      if (eval_node(n.kids[0]).as_log(".OR.")) return true;
-      return eval_node(n.kids[1]).as_log(".OR.");
-    }
-    default: break;
-  }
-  Value a = eval_node(n.kids[0]);
-  Value b = eval_node(n.kids[1]);
+// A constant or a variable is read in place, without a copy; other operands
+// are evaluated into `tmp`.
+bool in_place(const Node& k) { return k.op == Op::Const || k.op == Op::Var; }
+const Value& operand(const Node& k, Value& tmp) {
+  if (k.op == Op::Const) return k.value;
+  if (k.op == Op::Var)
+    if (const Value* c = k.sym->cell()) return *c;
+  tmp = eval_node(k);
+  return tmp;
+}
+
+// Operators with two evaluated operands, kept apart from eval_node so that
+// the recursive walk stays small on the stack.
+[[gnu::noinline]] Value binary_node(const Node& n) {
+  // The left operand is read in place only when the right one cannot change
+  // it: evaluating a constant or a variable has no side effects.
+  Value ta, tb;
+  const Value& a = in_place(n.kids[1]) ? operand(n.kids[0], ta) : (ta = eval_node(n.kids[0]));
+  const Value& b = operand(n.kids[1], tb);
   switch (n.op) {
     case Op::Add:
       if (a.is_number() && b.is_number()) return a.num() + b.num();
@@ -480,9 +493,46 @@ Value eval_node(const Node& n) {
   fail(EG_SYNTAX, 1, "Bad expression node", "evaluate");
 }
 
-// The cache by exact text. It is bounded: when full it starts afresh, while
+[[gnu::noinline]] Value index_node(const Node& n) {
+  Value list = eval_node(n.kids[0]);
+  Value index = eval_node(n.kids[1]);
+  if (!index.is_number()) bound_error("array index is a " + std::string(type_name(index.type())));
+  return at(list, index.num());
+}
+
+Value eval_node(const Node& n) {
+  switch (n.op) {
+    case Op::Const: return n.value;
+    case Op::Var:
+      if (const Value* c = n.sym->cell()) return *c;
+      return var(n.sym);  // raises: no such variable
+    case Op::Call:
+      if (n.kids.empty() && n.sym->proc) return call(n.sym->proc, nullptr, 0);
+      return call_node(n);
+    case Op::Index: return index_node(n);
+    case Op::Assign: {
+      Value v = eval_node(n.kids[1]);
+      assign_node(n.kids[0], v);
+      return v;
+    }
+    case Op::Neg: return -eval_node(n.kids[0]).as_num("unary -");
+    case Op::Not: return !eval_node(n.kids[0]).as_log(".NOT.");
+    case Op::And:
+      if (!eval_node(n.kids[0]).as_log(".AND.")) return false;
+      return eval_node(n.kids[1]).as_log(".AND.");
+    case Op::Or:
+      if (eval_node(n.kids[0]).as_log(".OR.")) return true;
+      return eval_node(n.kids[1]).as_log(".OR.");
+    default: return binary_node(n);
+  }
+}
+
+// The cache by exact text. It is bounded in entries and in bytes of text
+// (a long text compiles to many nodes): when full it starts afresh, while
 // texts that already hold their compiled form keep it.
 constexpr std::size_t kCacheLimit = 4096;
+constexpr std::size_t kCacheBytes = std::size_t{1} << 20;
+std::size_t g_cache_bytes = 0;
 std::unordered_map<std::string, std::shared_ptr<const Compiled>>& cache() {
   static auto* c = new std::unordered_map<std::string, std::shared_ptr<const Compiled>>();
   return *c;
@@ -495,8 +545,12 @@ std::shared_ptr<const Compiled> compile(const std::string& text) {
   auto comp = std::make_shared<Compiled>();
   comp->text = text;
   comp->root = Parser(comp->text).parse();
-  if (c.size() >= kCacheLimit) c.clear();
+  if (c.size() >= kCacheLimit || g_cache_bytes + text.size() > kCacheBytes) {
+    c.clear();
+    g_cache_bytes = 0;
+  }
   c.emplace(text, comp);
+  g_cache_bytes += text.size();
   return comp;
 }
 

@@ -15,6 +15,7 @@ namespace plat {
 // Evaluates a text value; a non-text raises.
 Value eval(const Value& text);
 Value eval(std::string_view text);
+inline Value eval(const char* text) { return eval(std::string_view(text)); }
 // Parses without running; raises on bad text. For checks and tests.
 void compile_check(std::string_view text);
 

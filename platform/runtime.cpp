@@ -1,5 +1,9 @@
 #include "platform/runtime.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -15,34 +19,90 @@ std::unordered_map<std::string, std::unique_ptr<Symbol>>& symbols() {
   return *table;
 }
 
+// Frames the error handler may use beyond the bound, per active handler
+// call, so that a depth error can still be reported through procedures.
+constexpr int kHandlerFrames = 100;
+
 struct Frame {
   const char* name;
-  int line = 0;
-  // Private variables this activation created, released on return.
-  std::vector<std::pair<Symbol*, std::unique_ptr<Value>>> privates;
+  int line;
+  // This activation's private variables start here in CallStack::privates.
+  std::size_t privates_begin;
 };
 
-std::vector<Frame>& frames() {
-  static auto* stack = [] {
-    auto* s = new std::vector<Frame>();
-    s->reserve(kMaxCallDepth + 1);
-    return s;
-  }();
-  return *stack;
+struct CallStack {
+  std::vector<Frame> frames;
+  // The private variables of all active procedures, innermost last; each
+  // frame releases its own on return. Cells stay put, so Symbols point at them.
+  std::vector<std::pair<Symbol*, std::unique_ptr<Value>>> privates;
+  // Stack address at the outermost frame, and the address below which a
+  // new frame goes to the slow check.
+  std::uintptr_t stack_base = 0;
+  std::uintptr_t stack_limit = 0;
+};
+
+// Stack the frames may use: half the thread's stack, so that deep texts
+// evaluated between two frames and the error handler still fit.
+std::size_t compute_stack_budget() {
+  constexpr std::size_t kCap = std::size_t{64} << 20;
+  rlimit rl{};
+  std::size_t size = std::size_t{8} << 20;
+  if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+    size = static_cast<std::size_t>(rl.rlim_cur);
+  return std::min(size, kCap) / 2;
 }
 
-void push_frame(const char* name) {
-  auto& st = frames();
-  if (static_cast<int>(st.size()) >= kMaxCallDepth)
+// Made on first use (also from other files' static initialisers); a plain
+// pointer keeps the hot path to one test.
+CallStack* g_stack = nullptr;
+std::size_t g_stack_budget = 0;
+
+[[gnu::noinline]] void make_stack() {
+  g_stack_budget = compute_stack_budget();
+  g_stack = new CallStack();
+  g_stack->frames.reserve(kMaxCallDepth + kHandlerFrames * (kMaxHandlerDepth + 1));
+}
+
+inline CallStack& stack() {
+  if (!g_stack) [[unlikely]]
+    make_stack();
+  return *g_stack;
+}
+
+// Past the frame count or the stack budget: the bound holds unless an error
+// handler is running, which gets room of its own. The frame count alone
+// does not bound the stack, as each level may evaluate a deeply nested text.
+[[gnu::noinline, gnu::cold]] void check_depth(const CallStack& cs, std::uintptr_t here,
+                                              const char* name) {
+  int handlers = handler_depth();
+  int bound = kMaxCallDepth + kHandlerFrames * handlers;
+  std::size_t used = cs.stack_base > here ? cs.stack_base - here : 0;
+  std::size_t allowed = g_stack_budget;
+  if (handlers > 0) allowed += allowed / 2;
+  if (static_cast<int>(cs.frames.size()) >= bound || used > allowed)
     fail(EG_COMPLEXITY, 1, "Call depth exceeded", name ? name : "");
-  st.push_back(Frame{name, 0, {}});
 }
 
-void pop_frame() {
-  auto& st = frames();
-  for (auto it = st.back().privates.rbegin(); it != st.back().privates.rend(); ++it)
-    it->first->privates.pop_back();
-  st.pop_back();
+inline void push_frame(const char* name) {
+  CallStack& cs = stack();
+  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (cs.frames.empty()) {
+    cs.stack_base = here;
+    cs.stack_limit = here > g_stack_budget ? here - g_stack_budget : 0;
+  } else if (cs.frames.size() >= static_cast<std::size_t>(kMaxCallDepth) || here < cs.stack_limit) {
+    check_depth(cs, here, name);
+  }
+  cs.frames.push_back(Frame{name, 0, cs.privates.size()});
+}
+
+inline void pop_frame() {
+  CallStack& cs = stack();
+  std::size_t begin = cs.frames.back().privates_begin;
+  while (cs.privates.size() > begin) {
+    cs.privates.back().first->privates.pop_back();
+    cs.privates.pop_back();
+  }
+  cs.frames.pop_back();
 }
 
 const Value kNil;
@@ -78,15 +138,15 @@ Value& var(Symbol* s) {
 Value& var(std::string_view name) { return var(intern(name)); }
 
 void declare_private(Symbol* s, Value v) {
-  auto& st = frames();
-  if (st.empty()) {  // no procedure active: the program level keeps it for good
+  CallStack& cs = stack();
+  if (cs.frames.empty()) {  // no procedure active: the program level keeps it for good
     s->has_public = true;
     s->public_value = std::move(v);
     return;
   }
   auto cell = std::make_unique<Value>(std::move(v));
   s->privates.push_back(cell.get());
-  st.back().privates.emplace_back(s, std::move(cell));
+  cs.privates.emplace_back(s, std::move(cell));
 }
 
 void assign(Symbol* s, Value v) {
@@ -155,15 +215,15 @@ Value call_bare_name(const Value& text) {
 
 // ---- Call stack ----
 
-int call_depth() { return static_cast<int>(frames().size()); }
+int call_depth() { return static_cast<int>(stack().frames.size()); }
 
 void set_line(int line) {
-  auto& st = frames();
+  auto& st = stack().frames;
   if (!st.empty()) st.back().line = line;
 }
 
 bool frame_at(int level, std::string* name, int* line) {
-  auto& st = frames();
+  auto& st = stack().frames;
   if (level < 0 || level >= static_cast<int>(st.size())) return false;
   const Frame& f = st[st.size() - 1 - static_cast<std::size_t>(level)];
   if (name) *name = f.name ? f.name : "";
@@ -173,7 +233,7 @@ bool frame_at(int level, std::string* name, int* line) {
 
 FrameGuard::FrameGuard(const char* name, int line) {
   push_frame(name);
-  frames().back().line = line;
+  stack().frames.back().line = line;
 }
 FrameGuard::~FrameGuard() { pop_frame(); }
 

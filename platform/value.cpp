@@ -10,12 +10,9 @@ namespace plat {
 
 Value::Value(std::string s) : type_(Type::Text) { u_.text = new TextRep(std::move(s)); }
 
-void Value::release() noexcept {
-  if (type_ == Type::Text) {
-    if (--u_.text->refs == 0) delete u_.text;
-  } else if (type_ == Type::List) {
-    if (--u_.list->refs == 0) delete u_.list;
-  }
+void Value::free_body() noexcept {
+  if (type_ == Type::Text) delete u_.text;
+  else if (type_ == Type::List) delete u_.list;
   type_ = Type::Nil;
 }
 
@@ -171,7 +168,8 @@ double text_to_number(std::string_view s) {
 
 std::string num_to_text(double d) {
   char buf[64];
-  if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
+  // Whole numbers up to 2^53 are exact in a double: print every digit.
+  if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) <= 9007199254740992.0) {
     std::snprintf(buf, sizeof buf, "%.0f", d);
     if (buf[0] == '-' && buf[1] == '0' && buf[2] == 0) return "0";
   } else {

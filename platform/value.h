@@ -59,7 +59,14 @@ class Value {
     swap(tmp);
     return *this;
   }
-  ~Value() { release(); }
+  // Only texts and lists hold a count; the body is freed with its last holder.
+  ~Value() {
+    if (type_ == Type::Text) {
+      if (--u_.text->refs == 0) free_body();
+    } else if (type_ == Type::List) {
+      if (--u_.list->refs == 0) free_body();
+    }
+  }
   void swap(Value& o) noexcept {
     std::swap(type_, o.type_);
     std::swap(u_, o.u_);
@@ -99,7 +106,7 @@ class Value {
     if (type_ == Type::Text) ++u_.text->refs;
     else if (type_ == Type::List) ++u_.list->refs;
   }
-  void release() noexcept;
+  void free_body() noexcept;  // after the count of a text or list reached 0
 
   Type type_;
   union {
