@@ -179,6 +179,19 @@ class Parser {
     ~Nest() { --p.nest_; }
   };
 
+  // Children are moved in: an initializer list would copy every subtree.
+  Node make(Op op, Node a) {
+    std::vector<Node> kids;
+    kids.push_back(std::move(a));
+    return make(op, std::move(kids));
+  }
+  Node make(Op op, Node a, Node b) {
+    std::vector<Node> kids;
+    kids.reserve(2);
+    kids.push_back(std::move(a));
+    kids.push_back(std::move(b));
+    return make(op, std::move(kids));
+  }
   Node make(Op op, std::vector<Node> kids) {
     Node n(op);
     for (auto& k : kids) n.depth = std::max(n.depth, k.depth + 1);
@@ -194,7 +207,7 @@ class Parser {
       if (left.op != Op::Var && left.op != Op::Index) syntax_error(src_, "assignment to a value");
       advance();
       Node right = expr();
-      return make(Op::Assign, {std::move(left), std::move(right)});
+      return make(Op::Assign, std::move(left), std::move(right));
     }
     return left;
   }
@@ -203,7 +216,7 @@ class Parser {
     Node n = and_expr();
     while (tok_.kind == Tok::Or) {
       advance();
-      n = make(Op::Or, {std::move(n), and_expr()});
+      n = make(Op::Or, std::move(n), and_expr());
     }
     return n;
   }
@@ -212,7 +225,7 @@ class Parser {
     Node n = not_expr();
     while (tok_.kind == Tok::And) {
       advance();
-      n = make(Op::And, {std::move(n), not_expr()});
+      n = make(Op::And, std::move(n), not_expr());
     }
     return n;
   }
@@ -221,7 +234,7 @@ class Parser {
     if (tok_.kind == Tok::Not) {
       Nest nest(*this);
       advance();
-      return make(Op::Not, {not_expr()});
+      return make(Op::Not, not_expr());
     }
     return cmp_expr();
   }
@@ -241,7 +254,7 @@ class Parser {
         default: return n;
       }
       advance();
-      n = make(op, {std::move(n), add_expr()});
+      n = make(op, std::move(n), add_expr());
     }
   }
 
@@ -250,7 +263,7 @@ class Parser {
     while (tok_.kind == Tok::Plus || tok_.kind == Tok::Minus) {
       Op op = tok_.kind == Tok::Plus ? Op::Add : Op::Sub;
       advance();
-      n = make(op, {std::move(n), mul_expr()});
+      n = make(op, std::move(n), mul_expr());
     }
     return n;
   }
@@ -264,7 +277,7 @@ class Parser {
       else if (tok_.kind == Tok::Percent) op = Op::Mod;
       else return n;
       advance();
-      n = make(op, {std::move(n), unary()});
+      n = make(op, std::move(n), unary());
     }
   }
 
@@ -274,7 +287,8 @@ class Parser {
       bool neg = tok_.kind == Tok::Minus;
       advance();
       Node k = unary();
-      return neg ? make(Op::Neg, {std::move(k)}) : k;
+      if (!neg) return k;
+      return make(Op::Neg, std::move(k));
     }
     return postfix();
   }
@@ -284,7 +298,7 @@ class Parser {
     while (tok_.kind == Tok::LBrack) {
       advance();
       for (;;) {
-        n = make(Op::Index, {std::move(n), expr()});
+        n = make(Op::Index, std::move(n), expr());
         if (tok_.kind != Tok::Comma) break;
         advance();
       }

@@ -16,6 +16,7 @@ namespace plat {
 Value eval(const Value& text);
 Value eval(std::string_view text);
 inline Value eval(const char* text) { return eval(std::string_view(text)); }
+inline Value eval(const std::string& text) { return eval(std::string_view(text)); }
 // Parses without running; raises on bad text. For checks and tests.
 void compile_check(std::string_view text);
 

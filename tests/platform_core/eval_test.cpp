@@ -324,10 +324,13 @@ TEST_F(EvalTest, TextsCompileOnceAndSeeLaterDefinitions) {
   for (int i = 0; i < 1000; ++i) plat::eval(a);
   EXPECT_EQ(a.text_rep()->compiled.get(), first.get());
 
-  // A compiled text reaches procedures and variables defined after it.
-  Value late(std::string("LATE_PROC_Q(LATE_VAR_Q)"));
+  // A compiled text reaches procedures and variables defined after it (a
+  // name of its own for each run: registrations last for the program).
+  static int run = 0;
+  const std::string proc = "LATE_PROC_Q" + std::to_string(++run);
+  Value late(proc + "(LATE_VAR_Q)");
   EXPECT_EQ(expect_error([&] { plat::eval(late); }).gen(), plat::EG_NOFUNC);
-  plat::register_proc("LATE_PROC_Q", [](plat::Args a) { return Value(a[0].as_num("q") * 2); });
+  plat::register_proc(proc, [](plat::Args a) { return Value(a[0].as_num("q") * 2); });
   EXPECT_EQ(expect_error([&] { plat::eval(late); }).gen(), plat::EG_NOVAR);
   plat::assign("LATE_VAR_Q", 21);
   EXPECT_TRUE(plat::eval(late).identical(Value(42)));

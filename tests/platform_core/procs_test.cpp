@@ -202,6 +202,27 @@ TEST_F(ProcsTest, CallDepthIsBoundedByARuntimeError) {
   EXPECT_TRUE(plat::eval(Value("T_ADD1(1)")).identical(Value(2)));
 }
 
+// A procedure with a large frame of its own: the frame count alone would
+// let 1000 of them overflow the stack.
+Value big_frame(plat::Args a) {
+  volatile char buf[64 * 1024];
+  buf[0] = 1;
+  buf[sizeof buf - 1] = static_cast<char>(a.count());
+  deepest() = std::max(deepest(), plat::call_depth());
+  Value r = plat::call(plat::find_proc("DP_BIG"), {});
+  return Value(r.num() + buf[0]);
+}
+
+TEST_F(ProcsTest, LargeFramesRaiseBeforeTheStackRunsOut) {
+  plat::register_proc("DP_BIG", big_frame);
+  deepest() = 0;
+  plat::ErrorObject e = expect_error([] { plat::call_name("DP_BIG"); });
+  EXPECT_EQ(e.gen(), plat::EG_COMPLEXITY) << dztest::error_text(e);
+  EXPECT_GT(deepest(), 10);
+  EXPECT_LT(deepest(), plat::kMaxCallDepth);
+  EXPECT_EQ(plat::call_depth(), 0);
+}
+
 TEST_F(ProcsTest, TheHandlerCanStillCallProceduresAtTheBound) {
   plat::register_proc("DP_CALL", recurse_call);
   int depth_in_handler = -1;
