@@ -32,8 +32,20 @@ build() {  # build <dir> <cmake options...>
 build "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DDZ_SANITIZE=ON
 
+# A short, bounded fuzzing run of the evaluator, where clang is at hand.
+if command -v clang++ >/dev/null; then
+  echo "== fuzzing the evaluator for 20 seconds"
+  cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDZ_FUZZ=ON -DDZ_TESTS=OFF >/dev/null
+  cmake --build "$root/build/fuzz" --target eval_fuzz -j "$jobs" >/dev/null
+  mkdir -p "$root/build/fuzz/corpus"
+  "$root/build/fuzz/fuzz/eval_fuzz" -max_total_time=20 -dict="$root/fuzz/eval.dict" \
+    -rss_limit_mb=4096 -print_final_stats=0 "$root/build/fuzz/corpus" 2>&1 | grep -E "^Done|ERROR|SUMMARY"
+fi
+
 echo "== tests"
 ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure --no-tests=error
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/sanitize" -j "$jobs" --output-on-failure --no-tests=error
+
