@@ -236,7 +236,7 @@ TEST(ProgramEnd, TablesAreClosedAndQuitEndsNormally) {
     int exit_code;
   } cases[] = {{leave_table_body, 0}, {quit_body, 3}};
   for (const Case& c : cases) {
-    dztest::TempDir dir;
+    dztest::TmpDir dir;
     g_table = dir.file("T.DBF");
     dztest::ChildResult r = dztest::run_child([&] {
       plat::reset_variables_for_tests();

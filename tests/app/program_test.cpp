@@ -47,7 +47,7 @@ TEST(Program, KeyEndsTheRunAtOnce) {
       {"//INFO", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "//F:20"},
   };
   for (const auto& args : arg_sets) {
-    dztest::TempDir cwd;
+    dztest::TmpDir cwd;
     std::time_t before = std::time(nullptr);
     ProgramRun r = run_vt(args, cwd.path(), "k");
     std::time_t after = std::time(nullptr);
@@ -60,7 +60,7 @@ TEST(Program, KeyEndsTheRunAtOnce) {
 }
 
 TEST(Program, ClosedInputEndsAfterTenSeconds) {
-  dztest::TempDir cwd;
+  dztest::TmpDir cwd;
   std::time_t before = std::time(nullptr);
   ProgramRun r = run_vt({}, cwd.path(), "");
   std::time_t after = std::time(nullptr);

@@ -61,7 +61,7 @@ TEST(StepFailure, EachStatementMapsToItsStep) {
       {48, "Key wait", "WAIT ( 10 SECONDS)"},
   };
   for (const Case& c : cases) {
-    dztest::TempDir dir;
+    dztest::TmpDir dir;
     const std::string log = dir.file("ErrorLog.htm");
     dztest::ChildResult r = dztest::run_child([&] {
       auto clock = std::make_unique<plat::FakeClock>();
@@ -81,7 +81,7 @@ TEST(StepFailure, EachStatementMapsToItsStep) {
                             std::to_string(c.line) + " ) \r\n";
     const std::string message = std::string("Error TERM/7  ") + c.what + " failed";
     // Levels: the step function, QX_CALLR, MAIN.
-    EXPECT_EQ(dztest::read_file(log),
+    EXPECT_EQ(dztest::read_bytes(log),
               dztest::log_header() + dztest::log_record("01/01/27", "12:00:00", message, {map, "", ""}))
         << c.line;
     EXPECT_EQ(r.err, "Runtime Error\n" + message + "\n\nError Details:\n" + map.substr(0, map.size() - 2) + "\n")

@@ -26,42 +26,9 @@
 #include "platform/error.h"
 #include "platform/kit.h"
 #include "platform/runtime.h"
+#include "support/tmpdir.h"
 
 namespace dztest {
-
-// A fresh folder under the system's temp folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "dz-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  // Names of the entries in the folder.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct ChildResult {
   int exit_code = -1;  // -1 when the child did not exit normally
@@ -76,8 +43,8 @@ inline ChildResult collect(pid_t pid, const std::string& out_file, const std::st
   }
   ChildResult r;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = read_file(out_file);
-  r.err = read_file(err_file);
+  r.out = read_bytes(out_file);
+  r.err = read_bytes(err_file);
   return r;
 }
 
@@ -118,7 +85,7 @@ inline pid_t start_child(const std::function<void()>& body, const std::string& o
 
 // Runs `body` in a forked child and waits for it.
 inline ChildResult run_child(const std::function<void()>& body) {
-  TempDir io;
+  TmpDir io;
   pid_t pid = start_child(body, io.file("out"), io.file("err"));
   return collect(pid, io.file("out"), io.file("err"));
 }
@@ -126,7 +93,7 @@ inline ChildResult run_child(const std::function<void()>& body) {
 // Runs a program with its standard input fed `input` and then closed.
 inline ChildResult run_program(const std::vector<std::string>& argv, const std::string& cwd,
                                const std::string& input) {
-  TempDir io;
+  TmpDir io;
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   std::fflush(nullptr);

@@ -30,7 +30,7 @@ class HandlerTest : public dztest::RuntimeTest {
   std::string message(const plat::ErrorObject& e) {
     return errorsys::ERRORMESSAGE(errorsys::error_value(e)).as_str("message");
   }
-  dztest::TempDir dir;
+  dztest::TmpDir dir;
 };
 
 TEST_F(HandlerTest, ErrorMessagePieces) {
@@ -185,7 +185,7 @@ TEST_F(HandlerTest, LogProcedures) {
   errorsys::HTML_LINETEXT(h, "");
   errorsys::HTML_LINE(h);
   errorsys::HTML_END(h);
-  EXPECT_EQ(dztest::read_file(name),
+  EXPECT_EQ(dztest::read_bytes(name),
             dztest::log_header() + "text<BR>\r\nkeeps\t \r\n<BR>\r\n<BR>\r\n<HR>\r\n</BODY></HTML>");
 
   // An existing log is appended to, header and all left alone.
@@ -193,7 +193,7 @@ TEST_F(HandlerTest, LogProcedures) {
   ASSERT_GT(h.num(), 0);
   errorsys::HTML_LINETEXT(h, "more");
   errorsys::HTML_END(h);
-  EXPECT_EQ(dztest::read_file(name), dztest::log_header() +
+  EXPECT_EQ(dztest::read_bytes(name), dztest::log_header() +
                                          "text<BR>\r\nkeeps\t \r\n<BR>\r\n<BR>\r\n<HR>\r\n</BODY></HTML>"
                                          "more<BR>\r\n</BODY></HTML>");
   // Writing to no log is skipped.
@@ -208,7 +208,7 @@ TEST_F(HandlerTest, InitNeverEmptiesAnExistingFile) {
     std::ofstream(name) << "old records";
   }
   EXPECT_EQ(errorsys::HTML_INI(name, "T").num(), -1);
-  EXPECT_EQ(dztest::read_file(name), "old records");
+  EXPECT_EQ(dztest::read_bytes(name), "old records");
   EXPECT_EQ(con().output(), "");
 }
 
@@ -221,7 +221,7 @@ TEST_F(HandlerTest, AnEmptyLogGetsTheHeaderFirst) {
   Value h = errorsys::HTML_ERRORLOG();
   ASSERT_GT(h.num(), 0);
   errorsys::HTML_END(h);
-  EXPECT_EQ(dztest::read_file(name), dztest::log_header() + "</BODY></HTML>");
+  EXPECT_EQ(dztest::read_bytes(name), dztest::log_header() + "</BODY></HTML>");
 }
 
 TEST_F(HandlerTest, InitWritesTheTwoHeaderLines) {
@@ -229,7 +229,7 @@ TEST_F(HandlerTest, InitWritesTheTwoHeaderLines) {
   Value h = errorsys::HTML_INI(name, "My Title");
   ASSERT_GT(h.num(), 0);
   errorsys::HTML_END(h);
-  std::string text = dztest::read_file(name);
+  std::string text = dztest::read_bytes(name);
   EXPECT_EQ(text.rfind("<HTML><HEAD><TITLE>My Title</TITLE></HEAD><style> body{", 0), 0u);
   EXPECT_NE(text.find("</style><BODY>\r\n<H1 Align=Center>My Title</H1><BR>\r\n</BODY></HTML>"), std::string::npos);
 }
@@ -248,7 +248,7 @@ TEST_F(HandlerTest, SwitchOffTouchesNoFile) {
   errorsys::HTML_LINETEXT(h, "skipped");
   kit::sysdata(kit::LOG_ON) = true;
   errorsys::HTML_END(h);
-  EXPECT_EQ(dztest::read_file(name), dztest::log_header() + "</BODY></HTML>");
+  EXPECT_EQ(dztest::read_bytes(name), dztest::log_header() + "</BODY></HTML>");
 }
 
 TEST_F(HandlerTest, ALogThatExistsButCannotBeOpenedGivesNoHandleAndNoMessage) {

@@ -64,7 +64,7 @@ class ReportTest : public ::testing::Test {
       report_from_inner(e);
     });
   }
-  dztest::TempDir dir;
+  dztest::TmpDir dir;
 };
 
 TEST_F(ReportTest, FirstAndSecondRecordByteForByte) {
@@ -72,11 +72,11 @@ TEST_F(ReportTest, FirstAndSecondRecordByteForByte) {
   EXPECT_EQ(first.exit_code, 1);
   EXPECT_EQ(first.out, "");
   EXPECT_EQ(first.err, box("Runtime Error", kDetailBox));
-  EXPECT_EQ(dztest::read_file(log()), dztest::log_header() + record("12:00:00"));
+  EXPECT_EQ(dztest::read_bytes(log()), dztest::log_header() + record("12:00:00"));
 
   ChildResult second = report(dztest::test_error(), 13 * 3600 + 5 * 60 + 9);
   EXPECT_EQ(second.exit_code, 1);
-  EXPECT_EQ(dztest::read_file(log()), dztest::log_header() + record("12:00:00") + record("13:05:09"));
+  EXPECT_EQ(dztest::read_bytes(log()), dztest::log_header() + record("12:00:00") + record("13:05:09"));
 }
 
 // The report closes every table first: pending changes reach the file.
@@ -93,7 +93,7 @@ TEST_F(ReportTest, OsCodeEndsTheMessage) {
   e.oscode = 32;  // a sharing violation that may not default is reported
   ChildResult r = report(e);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(dztest::read_file(log()), dztest::log_header() + record("12:00:00", std::string(kMessage) + " (DOS Error 32)"));
+  EXPECT_EQ(dztest::read_bytes(log()), dztest::log_header() + record("12:00:00", std::string(kMessage) + " (DOS Error 32)"));
 }
 
 // A table that is not there: the real open error of the DBF layer.
@@ -104,7 +104,7 @@ TEST_F(ReportTest, MissingTableIsAnOrdinaryReport) {
     plat::dbf::open(dir.file("MISSING.DBF"));
   });
   EXPECT_EQ(r.exit_code, 1);
-  std::string text = dztest::read_file(log());
+  std::string text = dztest::read_bytes(log());
   std::string::size_type end = text.find("</p><BR>\r\n");
   ASSERT_NE(end, std::string::npos) << text;
   const std::string dos = " (DOS Error 2)";
@@ -115,7 +115,7 @@ TEST_F(ReportTest, MissingTableIsAnOrdinaryReport) {
 TEST_F(ReportTest, WarningIsReportedLikeAnError) {
   ChildResult r = report(dztest::test_error("Careful", 1));
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(dztest::read_file(log()), dztest::log_header() + record("12:00:00", "Warning BASE/1003  Careful: NOSUCH"));
+  EXPECT_EQ(dztest::read_bytes(log()), dztest::log_header() + record("12:00:00", "Warning BASE/1003  Careful: NOSUCH"));
   EXPECT_EQ(r.err.rfind("Runtime Error\nWarning BASE/1003  Careful: NOSUCH\n\nError Details:\n", 0), 0u) << r.err;
 }
 
@@ -123,7 +123,7 @@ TEST_F(ReportTest, DetailFlagOffShowsTheMessageOnly) {
   ChildResult r = report(dztest::test_error(), 12 * 3600, [] { errorsys::LSHOWDETAILERROR(false); });
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, box("Runtime Error", std::string(kMessage) + "\n"));
-  EXPECT_EQ(dztest::read_file(log()), dztest::log_header() + record("12:00:00"));
+  EXPECT_EQ(dztest::read_bytes(log()), dztest::log_header() + record("12:00:00"));
 }
 
 // The kit's own error routine passes its text alone: shown whatever the flag.
@@ -169,7 +169,7 @@ TEST_F(ReportTest, LogTextsAreEscaped) {
   EXPECT_EQ(r.exit_code, 1);
   const std::string plain_message = "Error BASE/1003  Bad <b>\"x\" & y</b>: /tmp/<a>.dbf";
   const std::string plain_map = "Called From:  Goal: A & \"B\" Resistance: Circuits\\<i> Line: 7 ( INNER() , 7 ) \r\n";
-  EXPECT_EQ(dztest::read_file(log()),
+  EXPECT_EQ(dztest::read_bytes(log()),
             dztest::log_header() +
                 dztest::log_record("01/01/27", "12:00:00",
                                    "Error BASE/1003  Bad &lt;b&gt;&quot;x&quot; &amp; y&lt;/b&gt;: /tmp/&lt;a&gt;.dbf",
@@ -194,7 +194,7 @@ TEST_F(ReportTest, RecursionLimitEndsWithExitCode1) {
             "Too many recursive error handler calls\nUnrecoverable error 9003: \nToo many recursive error handler calls\n");
   EXPECT_EQ(r.err.find("Runtime Error"), std::string::npos);
   // Each handler call began a record of its own.
-  std::string text = dztest::read_file(log());
+  std::string text = dztest::read_bytes(log());
   std::size_t records = 0;
   for (std::size_t p = text.find("<p class=\"updated\">"); p != std::string::npos; p = text.find("<p class=\"updated\">", p + 1))
     ++records;
@@ -210,7 +210,7 @@ TEST_F(ReportTest, ProcessesReportingAtOnceKeepWholeRecords) {
   ASSERT_EQ(pipe(gate), 0);
   std::vector<pid_t> pids;
   std::vector<std::string> expected;
-  dztest::TempDir io;
+  dztest::TmpDir io;
   for (int i = 0; i < kProcesses; ++i) {
     std::string description = "Process " + std::to_string(i) + " failed";
     expected.push_back(record("12:00:00", "Error BASE/1003  " + description + ": NOSUCH"));
@@ -230,7 +230,7 @@ TEST_F(ReportTest, ProcessesReportingAtOnceKeepWholeRecords) {
   for (int i = 0; i < kProcesses; ++i)
     EXPECT_EQ(dztest::collect(pids[i], io.file("out" + std::to_string(i)), io.file("err" + std::to_string(i))).exit_code, 1);
 
-  std::string text = dztest::read_file(log());
+  std::string text = dztest::read_bytes(log());
   ASSERT_EQ(text.rfind(dztest::log_header(), 0), 0u) << text;
   std::string rest = text.substr(dztest::log_header().size());
   std::vector<std::string> found;

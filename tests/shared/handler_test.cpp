@@ -19,7 +19,7 @@ TEST(SharedReport, MissingRegisterEndsInTheErrorHandler) {
     dz::QX_NEWSERVER("Server1", "Slave", "000");
   });
   EXPECT_EQ(r.exit_code, 1);
-  std::string text = read_file(log);
+  std::string text = read_bytes(log);
   EXPECT_NE(text.find(" (DOS Error 2)</p><BR>\r\n"), std::string::npos) << text;
   EXPECT_EQ(r.err.rfind("Runtime Error\n", 0), 0u) << r.err;
 }

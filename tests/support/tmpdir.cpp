@@ -29,6 +29,12 @@ std::string TmpDir::copy_fixture(const std::string& name) const {
   return to;
 }
 
+std::vector<std::string> TmpDir::entries() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+  return names;
+}
+
 std::string read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

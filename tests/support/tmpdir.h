@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace dztest {
 
@@ -17,6 +18,8 @@ class TmpDir {
   std::string file(const std::string& name) const { return path_ + "/" + name; }
   // Copies a fixture (from DZ_FIXTURES_DIR) into the folder, writable; returns its path.
   std::string copy_fixture(const std::string& name) const;
+  // Names of the entries in the folder.
+  std::vector<std::string> entries() const;
 
  private:
   std::string path_;
