@@ -11,6 +11,7 @@
 #include "platform/textfile.h"
 #include "store/dezed_fixture.h"
 #include "support/child_process.h"
+#include "support/dbfread.h"
 #include "support/tmpdir.h"
 
 namespace dztest {
@@ -18,27 +19,6 @@ namespace {
 
 using plat::Value;
 namespace dbf = plat::dbf;
-
-// Records of a DBF file as an independent reader sees them: one line per
-// record, fields joined by "|", deleted records included.
-std::vector<std::string> read_with_dbfread(const std::string& path) {
-  std::string cmd =
-      "/usr/bin/python3 -c \"import sys, dbfread\n"
-      "t = dbfread.DBF(sys.argv[1], load=True, char_decode_errors='strict')\n"
-      "for r in t.records: print('|'.join(str(v) for v in r.values()))\n\" '" +
-      path + "'";
-  std::vector<std::string> lines;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return lines;
-  char buf[4096];
-  while (fgets(buf, sizeof buf, p)) {
-    std::string line(buf);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    lines.push_back(line);
-  }
-  EXPECT_EQ(pclose(p), 0) << "the independent reader failed on " << path;
-  return lines;
-}
 
 std::string rtrim(const std::string& s) { return plat::rtrim_blanks(s); }
 

@@ -1,0 +1,52 @@
+// Link level 1: messages between servers of one process, delivered by
+// direct calls of the target's handlers.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "dezed/common.h"
+
+namespace dz::memlink {
+
+// How a target name finds its server row.
+enum class Match {
+  WholeTrimmed,  // trimmed and upper-cased, whole names equal (the connect)
+  Prefix,        // upper-cased, not trimmed, the server name begins with it (the sends)
+};
+
+// The index of the first server row whose name matches the target; 0 for
+// none.
+double find_server(const Value& target, Match how);
+
+// Handler address ("Circuits\c\b\r") of the LAST veto row of `server` whose
+// name, upper-cased, begins with `wanted`, upper-cased (not trimmed); none
+// when no veto matches. A matching veto whose handler names were never set
+// raises.
+std::optional<std::string> veto_handler(double server, const Value& wanted);
+
+// Makes `server` the active server for the length of one step and puts
+// the caller's back afterwards, also when the step raises.
+class ActiveFor {
+ public:
+  explicit ActiveFor(double server);
+  ~ActiveFor();
+  ActiveFor(const ActiveFor&) = delete;
+  ActiveFor& operator=(const ActiveFor&) = delete;
+
+ private:
+  Value saved_;
+};
+
+// Sets the target's EVENT_KIND (and for a veto its RECEIVED_VETO), then
+// calls its receiving veto's handler, with the target active.
+void call_receiving_veto(double server, double event_kind, const Value* veto_name = nullptr);
+
+// Calls the target's veto of that name, with the target active.
+void call_named_veto(double server, const Value& veto_name);
+
+// Stores the data as a new "DATA_BLOCK" electron in the subshell of the
+// target's input channel, with the target active.
+void store_in_input_channel(double server, const Value& data);
+
+}  // namespace dz::memlink
