@@ -1,0 +1,183 @@
+// Virtual data files: their definitions, opening and closing, and the area
+// number an open is logged with. A file is a details subshell whose
+// VARIABLE electrons name its fields and a data subshell whose electrons
+// are its records; at most one file is open, process-wide.
+#include <string>
+
+#include "dezed/access/electron_list.h"
+#include "dezed/access/resolve.h"
+#include "dezed/dezed.h"
+#include "dezed/store/rows.h"
+#include "dezed/store/trace.h"
+#include "platform/console.h"
+
+namespace dz {
+
+namespace {
+
+// Definition row fields (QX_VDFSA).
+enum DefField : int {
+  DEF_NAME = 1, DEF_DET_ATOM, DEF_DET_SHELL, DEF_DET_SUB, DEF_DATA_ATOM, DEF_DATA_SHELL, DEF_DATA_SUB
+};
+
+// The last definition whose name begins with `name` (case as stored, not
+// trimmed; an empty name matches every definition), or NIL when none does.
+Value last_definition(const std::string& name) {
+  Value found;
+  const Value& defs = tbl(sym::QX_VDFSA);
+  for (std::size_t i = 1; i <= plat::len(defs); ++i) {
+    const Value& def = plat::at(defs, static_cast<double>(i));
+    if (plat::has_prefix(plat::at(def, DEF_NAME).as_str("virtual data file name"), name)) found = def;
+  }
+  return found;
+}
+
+// The id (field `id_field`) of the first row of `table`, of any server,
+// whose parent ids (fields 2 ..) equal `parents` and whose name begins
+// with `name`, both upper-cased; NIL when none does.
+Value first_id(plat::Symbol* table, std::initializer_list<const Value*> parents, int id_field, int name_field,
+               const Value& name) {
+  NameMatcher matcher(name, NameMatch::Prefix);
+  const Value& rows = tbl(table);
+  for (std::size_t i = 1; i <= plat::len(rows); ++i) {
+    const Value& row = plat::at(rows, static_cast<double>(i));
+    bool parents_match = true;
+    int f = 2;
+    for (const Value* p : parents) parents_match = parents_match && plat::equals(plat::at(row, f++), *p);
+    if (parents_match && matcher.matches(plat::at(row, name_field))) return plat::at(row, id_field);
+  }
+  return Value();
+}
+
+// The subshell named by three fields of a definition, from `first` on.
+// A level not found leaves it and the levels beneath NIL.
+SubshellIds resolve_named(const Value& def, int first) {
+  SubshellIds ids;
+  ids.atom = first_id(sym::QX_ATOMS, {}, 2, 3, plat::at(def, first));
+  if (ids.atom.is_nil()) return ids;
+  ids.shell = first_id(sym::QX_SHELLS, {&ids.atom}, 3, 4, plat::at(def, first + 1));
+  if (ids.shell.is_nil()) return ids;
+  ids.subshell = first_id(sym::QX_SUBSHELLS, {&ids.atom, &ids.shell}, 4, 5, plat::at(def, first + 2));
+  return ids;
+}
+
+bool in_subshell(const Value& row, const SubshellIds& ids) {
+  return plat::equals(plat::at(row, EL_ATOMID), ids.atom) && plat::equals(plat::at(row, EL_SHELLID), ids.shell) &&
+         plat::equals(plat::at(row, EL_SUBSHELLID), ids.subshell);
+}
+
+// A details electron's name cut at its first two "_": {field, type, width}.
+// The width keeps any further "_"; parts a shorter name lacks are empty.
+Value cut_descriptor(const std::string& name) {
+  std::size_t p = name.find('_');
+  if (p == std::string::npos) return row_of({name, "", ""});
+  std::size_t q = name.find('_', p + 1);
+  if (q == std::string::npos) return row_of({name.substr(0, p), name.substr(p + 1), ""});
+  return row_of({name.substr(0, p), name.substr(p + 1, q - p - 1), name.substr(q + 1)});
+}
+
+// An open that cannot find its file changes nothing and says why: going on
+// with ids of an earlier open would read and write another file's records.
+[[noreturn]] void refuse(const std::string& name, const char* why) {
+  plat::fail(plat::EG_ARG, 1, "Virtual data file \"" + name + "\": " + why, "QX_OVDF", "DEZED");
+}
+
+void show_definition(const Value& def) {
+  auto three = [&](int first) {
+    return plat::at(def, first).as_str("trace screen") + " " + plat::at(def, first + 1).as_str("trace screen") +
+           " " + plat::at(def, first + 2).as_str("trace screen");
+  };
+  trace::show_with(" Creating New Virtual Data File...", [&] {
+    plat::qout_text("");
+    plat::qout_text("");
+    plat::qout_text("     File Name :" + plat::at(def, DEF_NAME).as_str("trace screen"));
+    plat::qout_text("     Details in :" + three(DEF_DET_ATOM));
+    plat::qout_text("     Data in :" + three(DEF_DATA_ATOM));
+  });
+}
+
+void show_open(const std::string& name) {
+  trace::show_with(" Open Virtual Data File...", [&] {
+    plat::qout_text("  " + name);
+    plat::qout_text("     Details :");
+    Value fields = sysmem(VDF_FIELDS);
+    for (std::size_t i = 1; i <= plat::len(fields); ++i) {
+      const Value& d = plat::at(fields, static_cast<double>(i));
+      for (int part = 1; part <= 3; ++part) plat::qout_text(plat::at(d, part).as_str("trace screen") + " ");
+    }
+  });
+}
+
+}  // namespace
+
+Value QX_NVDF_body(plat::Args a) {
+  Value def = row_of({a[0], a[1], a[2], a[3], a[4], a[5], a[6]});
+  plat::append(tbl(sym::QX_VDFSA), def);
+  if (trace::visible()) show_definition(def);
+  return Value();
+}
+
+Value QX_OVDF_body(plat::Args a) {
+  const std::string name = a[0].as_str("QX_OVDF file name");
+  // Already open: the open name begins with the one asked for.
+  if (plat::has_prefix(sysmem(VDF_NAME).as_str("VDF_NAME"), name)) return Value();
+
+  // Everything is found before anything changes, so a refused open leaves
+  // the file that was open (or none) as it was.
+  Value def = last_definition(name);
+  if (def.is_nil()) refuse(name, "no definition bears this name");
+  SubshellIds data = resolve_named(def, DEF_DATA_ATOM);
+  if (!data.found()) refuse(name, "its data subshell does not exist");
+  SubshellIds details = resolve_named(def, DEF_DET_ATOM);
+  if (!details.found()) refuse(name, "its details subshell does not exist");
+
+  // One walk gives both the fields (the details subshell's VARIABLE
+  // electrons, in table order) and the number of records. Each open starts
+  // a field list of its own: fields left by another file would pair that
+  // file's names with this file's values.
+  Value fields = Value::new_list();
+  double records = 0;
+  const Value& vars = tbl(sym::QX_VARS);
+  for (std::size_t i = 1; i <= plat::len(vars); ++i) {
+    const Value& row = plat::at(vars, static_cast<double>(i));
+    if (in_subshell(row, data)) ++records;
+    if (in_subshell(row, details)) {
+      const Value& type = plat::at(row, EL_TYPE);
+      if (type.is_number() && type.num() == kVariable)
+        plat::append(fields, cut_descriptor(plat::at(row, EL_NAME).as_str("details electron name")));
+    }
+  }
+
+  plat::append(tbl(sym::QX_AREAS), row_of({sysmem(VDF_AREA), name}));
+  sysmem(VDF_NAME) = name;
+  sysmem(DATA_ATOMID) = data.atom;
+  sysmem(DATA_SHELLID) = data.shell;
+  sysmem(DATA_SUBSHELLID) = data.subshell;
+  sysmem(DET_ATOMID) = details.atom;
+  sysmem(DET_SHELLID) = details.shell;
+  sysmem(DET_SUBSHELLID) = details.subshell;
+  sysmem(VDF_FIELDS) = fields;
+  sysmem(REC_NO) = 0.0;
+  sysmem(REC_COUNT) = records;
+  if (trace::visible()) show_open(name);
+  return Value();
+}
+
+Value QX_CVDF_body(plat::Args) {
+  // The record number and count, the subshell ids and the search state
+  // keep their values.
+  sysmem(VDF_NAME) = "";
+  sysmem(VDF_AREA) = 0.0;
+  sysmem(VDF_FIELDS) = Value::new_list();
+  return Value();
+}
+
+Value QX_SAREA_body(plat::Args a) {
+  sysmem(VDF_AREA) = a[0];
+  return Value();
+}
+
+Value QX_GAANUM_body(plat::Args) { return sysmem(VDF_AREA); }
+Value QX_GAVDFNAME_body(plat::Args) { return sysmem(VDF_NAME); }
+
+}  // namespace dz
