@@ -1,0 +1,104 @@
+// Classes and objects: the rows of QX_CLASSES and QX_OBJECTS, the class
+// object every class gets, the initialisation call every new object
+// receives, the default object of member paths and the deletions.
+//
+// Every call works on the active server: its rows only, its counters and
+// its default object.
+#include <string>
+
+#include "dezed/dezed.h"
+#include "dezed/store/rows.h"
+#include "platform/console.h"
+
+namespace dz {
+
+namespace {
+
+constexpr int kName = 3;  // class name and object name: field 3 of both rows
+constexpr int kClassId = 2, kObjectId = 2;
+
+// The first row of the active server in `table` whose trimmed name begins
+// with the trimmed `name`, case-sensitive (an empty name matches the first
+// row); 0 when none. The given name is converted at the first compare, so
+// with no row to compare it is never read.
+double first_own_prefix(plat::Symbol* table, const Value& name) {
+  const Value& server = active();
+  std::string needle;
+  bool ready = false;
+  const Value& rows = tbl(table);
+  for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
+    const Value& row = plat::at(rows, i);
+    if (!plat::equals(plat::at(row, 1), server)) continue;
+    if (!ready) {
+      needle = plat::trim(name.as_str("name compare"));
+      ready = true;
+    }
+    if (plat::has_prefix(plat::trim(plat::at(row, kName).as_str("name compare")), needle)) return i;
+  }
+  return 0;
+}
+
+std::string key(const Value& name, const char* what) { return plat::upper(plat::trim(name.as_str(what))); }
+
+}  // namespace
+
+Value QX_NCLASS_body(plat::Args a) {
+  Value parent = a[1].is_nil() ? Value("") : a[1];
+  double id = next_id(CLASS_COUNT);
+  // Nothing is validated: the parent, the specs and the name are taken as
+  // they come; the class object's initialisation finds a missing parent.
+  plat::append(tbl(sym::QX_CLASSES), row_of({active(), id, a[0], parent, a[2], a[3]}));
+  QX_NOBJECT(a[0], a[0]);
+  return Value();
+}
+
+Value QX_NOBJECT_body(plat::Args a) {
+  const Value& class_name = a[1];
+  double id = next_id(OBJECT_COUNT);
+  double class_row = first_own_prefix(sym::QX_CLASSES, class_name);
+  if (class_row == 0) {
+    plat::qout_text("Error : class not found");
+    // A failure, so the program ends with a failure's exit code.
+    plat::quit(1);
+  }
+  Value class_id = plat::at(tbl(sym::QX_CLASSES), class_row, kClassId);
+  Value name = a[0].is_nil() ? Value("OBJ_" + plat::num_to_text(id)) : a[0];
+  plat::append(tbl(sym::QX_OBJECTS), row_of({active(), id, name, class_name, class_id, Value::new_list()}));
+  // A class object gets CLASSINIT, any other object INIT; a class without
+  // such a method runs nothing.
+  const char* init = key(name, "object name") == key(class_name, "class name") ? ".CLASSINIT()" : ".INIT()";
+  QX_OOP2(name.str() + init);
+  return Value::list_of({"OBJECT", id});
+}
+
+Value QX_WITHOBJ_body(plat::Args a) {
+  as_field(WITH_OBJECT) = a[0];
+  double row = first_own_prefix(sym::QX_OBJECTS, a[0]);
+  // Only noted: member paths complete "." paths by the name, not the id.
+  as_field(WITH_OBJECT_ID) = row == 0 ? Value(0.0) : plat::at(tbl(sym::QX_OBJECTS), row, kObjectId);
+  return Value();
+}
+
+Value QX_EWITHOBJECT_body(plat::Args) {
+  as_field(WITH_OBJECT) = "";
+  as_field(WITH_OBJECT_ID) = 0.0;
+  return Value();
+}
+
+// A deletion touches nothing else: a class's objects keep their class id,
+// references to a removed object stay as they are.
+Value QX_DELCLASS_body(plat::Args a) {
+  double row = first_own_prefix(sym::QX_CLASSES, a[0]);
+  if (row != 0) plat::remove_at(tbl(sym::QX_CLASSES), row);
+  return Value();
+}
+
+Value QX_DELOBJECT_body(plat::Args a) {
+  double row = first_own_prefix(sym::QX_OBJECTS, a[0]);
+  if (row != 0) plat::remove_at(tbl(sym::QX_OBJECTS), row);
+  return Value();
+}
+
+Value QX_CASMETHOD_body(plat::Args) { return as_field(IN_METHOD); }
+
+}  // namespace dz

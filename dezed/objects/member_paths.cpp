@@ -1,0 +1,319 @@
+// Member paths: "OBJECT.MEMBER", read or called with QX_OOP2 and set with
+// QX_OOP1, through attributes that hold object references, with THIS,
+// THISOBJ and MYSUPER, and with inheritance along the class chain.
+//
+// Everything is resolved afresh for every member of every path: the object,
+// its class chain and the chain's attribute and method lists, so a path
+// always sees the classes, electrons, resistances and bindings as they are.
+// A missing object, parent class, method or attribute writes its message
+// and ends the program.
+#include <string>
+#include <vector>
+
+#include "dezed/dezed.h"
+#include "dezed/store/rows.h"
+#include "platform/console.h"
+
+namespace dz {
+
+namespace {
+
+// Class row fields.
+constexpr int kClassId = 2, kClassName = 3, kClassParent = 4, kClassAttrs = 5, kClassMethods = 6;
+// Object row fields.
+constexpr int kObjId = 2, kObjName = 3, kObjClassId = 5, kObjEntries = 6;
+// Attribute entry fields.
+constexpr int kEntName = 1, kEntType = 2, kEntWidth = 3, kEntValue = 4;
+constexpr double kEntryWidth = 50;
+
+std::string key(std::string_view s) { return plat::upper(plat::trim(s)); }
+std::string key(const Value& v, const char* what) { return key(v.as_str(what)); }
+
+// The layer's fatal errors: the message on new console lines, then the end
+// of the program with a failure's exit code.
+[[noreturn]] void fatal(std::initializer_list<std::string> lines) {
+  for (const std::string& line : lines) plat::qout_text(line);
+  plat::quit(1);
+}
+
+[[noreturn]] void object_not_found() { fatal({" ERROR : OBJECT NOT FOUND "}); }
+
+[[noreturn]] void mother_class_missing(const std::string& name) {
+  fatal({" Error Mother Class not found ! ", " Mother Class Name :- " + name});
+}
+
+bool own(const Value& row, const Value& server) { return plat::equals(plat::at(row, 1), server); }
+
+// The first object of the active server by name (trimmed, any case), or by
+// the id an object reference carries; NIL when none.
+Value object_by_name(const std::string& name) {
+  const Value& server = active();
+  std::string wanted = key(name);
+  const Value& rows = tbl(sym::QX_OBJECTS);
+  for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
+    const Value& row = plat::at(rows, i);
+    if (own(row, server) && key(plat::at(row, kObjName), "object name") == wanted) return row;
+  }
+  return Value();
+}
+
+Value object_by_id(const Value& id) {
+  const Value& server = active();
+  const Value& rows = tbl(sym::QX_OBJECTS);
+  for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
+    const Value& row = plat::at(rows, i);
+    if (own(row, server) && plat::equals(plat::at(row, kObjId), id)) return row;
+  }
+  return Value();
+}
+
+// One class of a chain: its specs and its row number.
+struct Link {
+  Value attrs, methods;
+  double row;
+};
+
+// The object's class, then its parent, the parent's parent and so on, each
+// found by name (trimmed, any case) among the active server's classes: the
+// scan goes on after the class just found and starts again at the first
+// row when it reaches the end. A parent that no class bears, and a chain
+// that comes back to a class already in it (it would never end), give the
+// mother-class error.
+std::vector<Link> class_chain(const Value& object) {
+  const Value& server = active();
+  const Value& classes = tbl(sym::QX_CLASSES);
+  const double count = static_cast<double>(plat::len(classes));
+  std::vector<Link> chain;
+  const Value& class_id = plat::at(object, kObjClassId);
+  for (double i = 1; i <= count && chain.empty(); ++i) {
+    const Value& row = plat::at(classes, i);
+    if (own(row, server) && plat::equals(plat::at(row, kClassId), class_id))
+      chain.push_back({plat::at(row, kClassAttrs), plat::at(row, kClassMethods), i});
+  }
+  if (chain.empty())
+    plat::fail(plat::EG_ARG, 1, "The class of object \"" + plat::describe(plat::at(object, kObjName)) +
+                                    "\" no longer exists", "member path", "DEZED");
+  Value sought = plat::at(classes, chain.front().row, kClassParent);
+  while (!plat::is_empty_value(sought)) {
+    bool appended = false;
+    std::string wanted = key(sought, "parent class name");
+    for (double i = 1; i <= count; ++i) {
+      const Value& row = plat::at(classes, i);
+      if (!own(row, server) || key(plat::at(row, kClassName), "class name") != wanted) continue;
+      for (const Link& l : chain)
+        if (l.row == i) mother_class_missing(sought.str());
+      chain.push_back({plat::at(row, kClassAttrs), plat::at(row, kClassMethods), i});
+      appended = true;
+      sought = plat::at(row, kClassParent);
+      if (plat::is_empty_value(sought)) break;
+      wanted = key(sought, "parent class name");
+    }
+    if (!appended) mother_class_missing(sought.str());
+  }
+  return chain;
+}
+
+// The attribute list of a chain, as keys, class after class.
+std::vector<std::string> attribute_keys(const std::vector<Link>& chain) {
+  std::vector<std::string> keys;
+  for (const Link& l : chain) {
+    if (plat::is_empty_value(l.attrs)) continue;
+    Value names = QX_HOOP2(l.attrs);
+    for (double i = 1; i <= static_cast<double>(plat::len(names)); ++i)
+      keys.push_back(key(plat::at(names, i), "attribute name"));
+  }
+  return keys;
+}
+
+// An entry of the method list and the chain position of its class.
+struct Method {
+  std::string key;
+  std::size_t link;
+};
+
+std::vector<Method> method_list(const std::vector<Link>& chain) {
+  std::vector<Method> methods;
+  for (std::size_t c = 0; c < chain.size(); ++c) {
+    if (plat::is_empty_value(chain[c].methods)) continue;
+    Value names = QX_HOOP3(chain[c].methods);
+    for (double i = 1; i <= static_cast<double>(plat::len(names)); ++i)
+      methods.push_back({key(plat::at(names, i), "method name"), c});
+  }
+  return methods;
+}
+
+// The method calls running now, innermost last: on which object, from which
+// class of its chain, and whether reached through MYSUPER. A super path
+// inside a method that was itself reached through MYSUPER on the same object
+// continues above that method's class, so super calls climb the chain
+// instead of reaching the same method again without end.
+struct MethodCall {
+  Value server;
+  std::string object;  // key of the object name
+  std::size_t link;
+  bool super;
+};
+std::vector<MethodCall> g_calls;
+
+class CallMark {
+ public:
+  explicit CallMark(MethodCall c) { g_calls.push_back(std::move(c)); }
+  ~CallMark() { g_calls.pop_back(); }
+  CallMark(const CallMark&) = delete;
+  CallMark& operator=(const CallMark&) = delete;
+};
+
+// The method of a name: the first in the list, so the class nearest to the
+// object wins. A super path passes over the first and takes the second, or,
+// inside a super-reached method of the same object, takes the first above
+// that method's class. Null when none.
+const Method* find_method(const std::vector<Method>& methods, const std::string& wanted, bool super,
+                          const std::string& object) {
+  const MethodCall* outer = nullptr;
+  if (super && !g_calls.empty()) {
+    const MethodCall& c = g_calls.back();
+    if (c.super && c.object == key(object) && plat::equals(c.server, active())) outer = &c;
+  }
+  bool passed = false;
+  for (const Method& m : methods) {
+    if (m.key != wanted) continue;
+    if (outer) {
+      if (m.link > outer->link) return &m;
+      continue;
+    }
+    if (super && !passed) {
+      passed = true;
+      continue;
+    }
+    return &m;
+  }
+  return nullptr;
+}
+
+bool is_reference(const Value& v) {
+  return v.is_list() && plat::len(v) == 2 && plat::at(v, 1).is_text() && plat::has_prefix(plat::at(v, 1).str(), "OBJECT");
+}
+
+// Calls a method through its resistance address with IN_METHOD and
+// THIS_OBJECT set around the call. Afterwards an outermost call leaves
+// IN_METHOD false and THIS_OBJECT naming its object; a call made inside
+// another method gives that method its own values back.
+Value call_method(const std::string& object, const std::string& member, const Link& link, const Method& m,
+                  bool super) {
+  Value server = active();
+  Value was_in = server_field(server, IN_METHOD);
+  Value was_this = server_field(server, THIS_OBJECT);
+  const bool nested = was_in.is_logical() && was_in.log();
+  server_field(server, IN_METHOD) = true;
+  server_field(server, THIS_OBJECT) = object;
+  Value result;
+  {
+    CallMark mark({server, key(object), m.link, super});
+    result = QX_CALLR("CIRCUITS\\" + link.methods.as_str("method spec") + "\\" + member);
+  }
+  server_field(server, IN_METHOD) = nested ? was_in : Value(false);
+  server_field(server, THIS_OBJECT) = nested ? was_this : Value(object);
+  return result;
+}
+
+// Both calls: the path resolved member by member. QX_OOP2 (`set` null)
+// returns an attribute's value or calls a method; QX_OOP1 stores `*set`.
+Value evaluate(const Value& given, const Value* set) {
+  const bool read = set == nullptr;
+  const char* op = read ? "QX_OOP2" : "QX_OOP1";
+  std::string path = given.as_str(op);
+  // A path beginning with "." is one of the default object's.
+  const Value& with = as_field(WITH_OBJECT);
+  if (!plat::is_empty_value(with) && !path.empty() && path[0] == '.')
+    path = plat::trim(with.as_str("WITH_OBJECT")) + path;
+  Value parts = QX_HOOP1(path);
+  const double count = static_cast<double>(plat::len(parts));
+  if (count < 2) plat::fail(plat::EG_ARG, 1, "The member path \"" + path + "\" names no member", op, "DEZED");
+
+  std::string object = plat::at(parts, 1).str();
+  const std::string first = key(object);
+  if (first == "THIS" || first == "THISOBJ") object = as_field(THIS_OBJECT).as_str("THIS_OBJECT");
+  bool super = false;
+  if (read && key(object) == "MYSUPER") {
+    object = as_field(THIS_OBJECT).as_str("THIS_OBJECT");
+    super = true;
+  }
+
+  // An object reached through a reference is found by the id it carries.
+  Value reference;
+  Value row;
+  std::vector<Link> chain;
+  std::vector<Method> methods;
+  bool declared = false;
+  std::string member, member_key;
+  for (double i = 2; i <= count; ++i) {
+    member = plat::at(parts, i).str();
+    member_key = key(member);
+    row = reference.is_nil() ? object_by_name(object) : object_by_id(reference);
+    if (row.is_nil()) object_not_found();
+    if (!reference.is_nil()) object = plat::at(row, kObjName).as_str("object name");
+    chain = class_chain(row);
+    std::vector<std::string> attrs = attribute_keys(chain);
+    if (read) methods = method_list(chain);
+    declared = false;
+    for (const std::string& a : attrs)
+      if (a == member_key) declared = true;
+    if (!declared) continue;
+    const Value& entries = plat::at(row, kObjEntries);
+    const double n = static_cast<double>(plat::len(entries));
+    if (i == count) {
+      // An attribute with a value wins over a method of the same name.
+      if (read)
+        for (double e = 1; e <= n; ++e)
+          if (key(plat::at(entries, e, kEntName), "attribute name") == member_key)
+            return plat::at(entries, e, kEntValue);
+      break;
+    }
+    // Through an attribute: the last entry of the name holds the reference.
+    for (double e = n; e >= 1; --e) {
+      if (key(plat::at(entries, e, kEntName), "attribute name") != member_key) continue;
+      const Value& v = plat::at(entries, e, kEntValue);
+      if (!v.is_list() || plat::len(v) < 2 || !plat::at(v, 2).is_number())
+        plat::type_error(op, "Attribute \"" + member + "\" does not hold an object reference");
+      reference = plat::at(v, 2);
+      break;
+    }
+  }
+
+  if (read) {
+    std::string name = member.substr(0, member.find('('));
+    const Method* m = find_method(methods, key(name), super, object);
+    if (!m) {
+      // A class without an initialisation method is silent.
+      std::string up = plat::upper(name);
+      if (plat::has_prefix(up, "INIT") || plat::has_prefix(up, "CLASSINIT")) return Value();
+      fatal({"Error : Method " + member + " Not Found"});
+    }
+    return call_method(object, member, chain[m->link], *m, super);
+  }
+
+  if (!declared) fatal({"Error : Attribute " + member + " Not Found"});
+  Value type = is_reference(*set) ? std::string("OBJECT") : std::string(1, plat::type_letter(*set));
+  const Value& entries = plat::at(row, kObjEntries);
+  for (double e = 1; e <= static_cast<double>(plat::len(entries)); ++e) {
+    Value& entry = plat::at(entries, e);
+    if (key(plat::at(entry, kEntName), "attribute name") != member_key) continue;
+    plat::at(entry, kEntType) = type;
+    plat::at(entry, kEntWidth) = kEntryWidth;
+    plat::at(entry, kEntValue) = *set;
+    return Value();
+  }
+  plat::append(entries, row_of({member, type, kEntryWidth, *set}));
+  return Value();
+}
+
+}  // namespace
+
+Value QX_OOP2_body(plat::Args a) { return evaluate(a[0], nullptr); }
+
+Value QX_OOP1_body(plat::Args a) {
+  Value value = a[1];
+  return evaluate(a[0], &value);
+}
+
+}  // namespace dz
