@@ -11,6 +11,7 @@ namespace dz {
 enum class NameMatch {
   Exact,   // both trimmed and upper-cased, equal as whole texts
   Prefix,  // both upper-cased, not trimmed; the stored name begins with the searched one
+  TrimmedPrefix,  // both trimmed and upper-cased; the stored name begins with the searched one
 };
 
 // Compares stored names with one searched name. The searched name is
@@ -39,6 +40,7 @@ struct Resolution {
 // holds no value (NIL).
 struct SubshellIds {
   Value atom, shell, subshell;
+  Value server;  // server index of the rows found; NIL when the atom is not found
   bool found() const { return !subshell.is_nil(); }
 };
 
@@ -47,5 +49,16 @@ SubshellIds resolve_subshell(const Value& atom, const Value& shell, const Value&
                              const Value& server, Resolution how);
 // Resolves the selected subshell (state block) for the active server.
 SubshellIds resolve_selected(Resolution how);
+
+// Compare modes per level for a resolution over every server.
+struct LevelMatch {
+  NameMatch atom, shell, subshell;
+};
+// Resolves over the rows of every server: the first atom row of any server
+// whose name matches (the name is its only test), then the shell and
+// subshell rows of that atom's server, parent ids tested before the name.
+// Ids repeat from server to server, so the lower levels keep to the atom's
+// server: a path never mixes rows of two servers.
+SubshellIds resolve_any_server(const Value& atom, const Value& shell, const Value& subshell, LevelMatch how);
 
 }  // namespace dz

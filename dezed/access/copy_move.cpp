@@ -1,0 +1,104 @@
+// Copying and moving the VARIABLE electrons of one subshell into another:
+// a copy appends new rows with new ids, a move gives the same rows the
+// target's ids. The source is the selected subshell or three names.
+#include "dezed/access/electron_list.h"
+#include "dezed/access/resolve.h"
+#include "dezed/dezed.h"
+#include "dezed/store/rows.h"
+
+namespace dz {
+
+namespace {
+
+// Both ends: prefix, upper-cased, over the rows of every server.
+constexpr LevelMatch kCarryMatch{NameMatch::Prefix, NameMatch::Prefix, NameMatch::Prefix};
+
+struct Ends {
+  SubshellIds target, source;
+};
+
+// The target is resolved first, then the source.
+Ends resolve_ends(const Value& sa, const Value& ss, const Value& sss, const Value& ta, const Value& ts,
+                  const Value& tss) {
+  Ends e;
+  e.target = resolve_any_server(ta, ts, tss, kCarryMatch);
+  e.source = resolve_any_server(sa, ss, sss, kCarryMatch);
+  return e;
+}
+
+Ends resolve_from_selection(plat::Args a) {
+  // Copies: the slots may be reassigned while the tables are read.
+  Value sa = sysmem(SEL_ATOM), ss = sysmem(SEL_SHELL), sss = sysmem(SEL_SUBSHELL);
+  return resolve_ends(sa, ss, sss, a[0], a[1], a[2]);
+}
+
+Ends resolve_from_names(plat::Args a) { return resolve_ends(a[0], a[1], a[2], a[3], a[4], a[5]); }
+
+// A VARIABLE electron of the source subshell. Ids repeat from server to
+// server, so only the source subshell's own server's electrons qualify.
+bool carried(const Value& row, const SubshellIds& src) {
+  return plat::equals(plat::at(row, EL_SERVER), src.server) && plat::equals(plat::at(row, EL_ATOMID), src.atom) &&
+         plat::equals(plat::at(row, EL_SHELLID), src.shell) &&
+         plat::equals(plat::at(row, EL_SUBSHELLID), src.subshell) && plat::equals(plat::at(row, EL_TYPE), kVariable);
+}
+
+// The server a carried electron belongs to afterwards: the target
+// subshell's, so that its ids name that subshell even when another server
+// holds it; the source row's own when the target was not found.
+Value server_after(const Value& row, const SubshellIds& target) {
+  return target.found() ? target.server : plat::at(row, EL_SERVER);
+}
+
+void copy(const Ends& e) {
+  if (!e.source.found()) return;
+  const Value& vars = tbl(sym::QX_VARS);
+  // Only the rows there are now: the copies appended below are not copied.
+  const std::size_t n = plat::len(vars);
+  for (std::size_t i = 1; i <= n; ++i) {
+    Value row = plat::at(vars, static_cast<double>(i));
+    if (!carried(row, e.source)) continue;
+    double id = next_id(ELECTRON_COUNT);
+    // The value itself: a list is shared by source and copy.
+    plat::append(vars, row_of({server_after(row, e.target), e.target.atom, e.target.shell, e.target.subshell, id,
+                               plat::at(row, EL_TYPE), plat::at(row, EL_NAME), plat::at(row, EL_VALUE)}));
+  }
+}
+
+void move(const Ends& e) {
+  // A target not found would leave the electrons in no subshell at all:
+  // they stay where they are instead.
+  if (!e.source.found() || !e.target.found()) return;
+  const Value& vars = tbl(sym::QX_VARS);
+  for (std::size_t i = 1; i <= plat::len(vars); ++i) {
+    const Value& row = plat::at(vars, static_cast<double>(i));
+    if (!carried(row, e.source)) continue;
+    plat::at(row, EL_SERVER) = e.target.server;
+    plat::at(row, EL_ATOMID) = e.target.atom;
+    plat::at(row, EL_SHELLID) = e.target.shell;
+    plat::at(row, EL_SUBSHELLID) = e.target.subshell;
+  }
+}
+
+}  // namespace
+
+Value QX_COPYTA_body(plat::Args a) {
+  copy(resolve_from_selection(a));
+  return Value();
+}
+
+Value QX_ACOPYTA_body(plat::Args a) {
+  copy(resolve_from_names(a));
+  return Value();
+}
+
+Value QX_MOVETA_body(plat::Args a) {
+  move(resolve_from_selection(a));
+  return Value();
+}
+
+Value QX_AMOVETA_body(plat::Args a) {
+  move(resolve_from_names(a));
+  return Value();
+}
+
+}  // namespace dz
