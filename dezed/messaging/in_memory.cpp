@@ -45,11 +45,15 @@ std::optional<std::string> veto_handler(double server, const Value& wanted) {
       ready = true;
     }
     if (!plat::has_prefix(upper_text(plat::at(row, kVetoName), "veto name"), needle)) continue;
-    return "Circuits\\" + plat::at(row, kHandlerCircuit).as_str("veto handler circuit") + "\\" +
-           plat::at(row, kHandlerBranch).as_str("veto handler branch") + "\\" +
-           plat::at(row, kHandlerRes).as_str("veto handler resistance");
+    return handler_address(row);
   }
   return std::nullopt;
+}
+
+std::string handler_address(const Value& row) {
+  return "Circuits\\" + plat::at(row, kHandlerCircuit).as_str("veto handler circuit") + "\\" +
+         plat::at(row, kHandlerBranch).as_str("veto handler branch") + "\\" +
+         plat::at(row, kHandlerRes).as_str("veto handler resistance");
 }
 
 ActiveFor::ActiveFor(double server) : saved_(active()) { active() = server; }
@@ -72,10 +76,6 @@ void call_named_veto(double server, const Value& veto_name) {
   if (auto address = veto_handler(server, veto_name)) QX_CALLR(*address);
 }
 
-namespace {
-
-// The first channel row of the server whose name, upper-cased, begins with
-// its INPUT_CHANNEL, upper-cased; null for none.
 const Value* input_channel(double server) {
   const Value& channels = tbl(sym::QX_CHANNELS);
   std::string wanted;
@@ -91,6 +91,8 @@ const Value* input_channel(double server) {
   }
   return nullptr;
 }
+
+namespace {
 
 // Field `id` of the first row of `table` whose parent ids (fields 2 ..
 // 1 + parents.size()) equal `parents` and whose name (the field after the
@@ -116,21 +118,27 @@ constexpr double kDataBlockType = 2;
 
 }  // namespace
 
-void store_in_input_channel(double server, const Value& data) {
-  ActiveFor as(server);
-  const Value* found = input_channel(server);
-  if (!found) return;
-  Value channel = *found;
+ChannelIds channel_subshell_ids(const Value& channel) {
   // All three names are converted first: a name never filled in raises.
   std::string atom = upper_text(plat::at(channel, kChannelAtom), "input channel atom");
   std::string shell = upper_text(plat::at(channel, kChannelShell), "input channel shell");
   std::string subshell = upper_text(plat::at(channel, kChannelSubshell), "input channel subshell");
   // Atoms of any server; shells and subshells under the ids found.
-  Value atom_id = first_id(sym::QX_ATOMS, {}, 2, atom);
-  Value shell_id = first_id(sym::QX_SHELLS, {&atom_id}, 3, shell);
-  Value subshell_id = first_id(sym::QX_SUBSHELLS, {&atom_id, &shell_id}, 4, subshell);
+  ChannelIds ids;
+  ids.atom = first_id(sym::QX_ATOMS, {}, 2, atom);
+  ids.shell = first_id(sym::QX_SHELLS, {&ids.atom}, 3, shell);
+  ids.subshell = first_id(sym::QX_SUBSHELLS, {&ids.atom, &ids.shell}, 4, subshell);
+  return ids;
+}
+
+void store_in_input_channel(double server, const Value& data) {
+  ActiveFor as(server);
+  const Value* found = input_channel(server);
+  if (!found) return;
+  Value channel = *found;
+  ChannelIds ids = channel_subshell_ids(channel);
   double id = next_id(ELECTRON_COUNT);
-  plat::append(tbl(sym::QX_VARS), row_of({server, atom_id, shell_id, subshell_id, id, kDataBlockType,
+  plat::append(tbl(sym::QX_VARS), row_of({server, ids.atom, ids.shell, ids.subshell, id, kDataBlockType,
                                           "DATA_BLOCK", data}));
 }
 

@@ -1,5 +1,7 @@
 // Link level 1: messages between servers of one process, delivered by
-// direct calls of the target's handlers.
+// direct calls of the target's handlers. The handler address, the input
+// channel and its subshell ids are found the same way by the message file
+// poll.
 #pragma once
 
 #include <optional>
@@ -24,6 +26,24 @@ double find_server(const Value& target, Match how);
 // when no veto matches. A matching veto whose handler names were never set
 // raises.
 std::optional<std::string> veto_handler(double server, const Value& wanted);
+
+// "Circuits\c\b\r" from a veto row's handler names (fields 5 to 7); a
+// name never filled in raises.
+std::string handler_address(const Value& veto_row);
+
+// The first channel row of the server whose name, upper-cased, begins with
+// its INPUT_CHANNEL, upper-cased; null for none.
+const Value* input_channel(double server);
+
+// Ids of the subshell a channel row names: the first atom of any server
+// whose name, upper-cased, begins with the channel's atom name, upper-cased;
+// under it the first such shell, under both the first such subshell. An id
+// not found (or under a parent not found) is no value. A channel name never
+// filled in raises.
+struct ChannelIds {
+  Value atom, shell, subshell;
+};
+ChannelIds channel_subshell_ids(const Value& channel);
 
 // Makes `server` the active server for the length of one step and puts
 // the caller's back afterwards, also when the step raises.

@@ -1,0 +1,200 @@
+// The message file poll: at link level 2 a fired server reads the next
+// record of "QX2.DBF" it has not looked at, one per pass of its run loop,
+// and handles it when it is addressed to it: a connect, or a veto, data or
+// disconnect of a connection it opened or accepted (its accepted list).
+//
+// The message file is never held open across a call into application
+// code: the handlers may send, accept or refuse, and each of those opens
+// and closes the file itself.
+#include <string>
+#include <string_view>
+
+#include "dezed/dezed.h"
+#include "dezed/messaging/in_memory.h"
+#include "dezed/messaging/message_file.h"
+#include "dezed/messaging/record_numbers.h"
+#include "dezed/store/rows.h"
+#include "platform/console.h"
+#include "platform/dbf.h"
+
+namespace dz {
+
+namespace {
+
+namespace dbf = plat::dbf;
+
+constexpr int kVetoName = 3;
+constexpr double kDataBlockType = 2;
+constexpr double kConnectEvent = 1, kDataEvent = 2, kVetoEvent = 3;
+
+void open_file() { QX_OVFILE(std::string(msgfile::kFileName)); }
+
+// A field of the current record as stored, blanks included.
+std::string field(std::string_view name) { return dbf::field_get(name).as_str("message record"); }
+
+// The addressee field, trimmed and upper-cased, begins with the server's
+// name, trimmed and upper-cased: a server named "" takes every record.
+bool addressed_here(std::string_view addressee_field) {
+  std::string me = plat::upper(plat::trim(as_field(SRV_NAME).as_str("server name")));
+  return plat::has_prefix(plat::upper(plat::trim(field(addressee_field))), me);
+}
+
+bool op_is(std::string_view code) { return plat::has_prefix(field("OP_CODE"), code); }
+
+// QX_R4 read as a number, leading blanks ignored; 0 when it holds none.
+double connection_recno() { return plat::text_to_number(field("QX_R4")); }
+
+bool holds_connection(const Value& n) {
+  const Value& list = as_field(ACCEPTED_LIST);
+  for (std::size_t i = 1; i <= plat::len(list); ++i)
+    if (plat::equals(plat::at(list, static_cast<double>(i)), n)) return true;
+  return false;
+}
+
+// Marks the current record deleted under its record lock, tried once and
+// released right after.
+void mark_current_deleted() {
+  if (!dbf::record_lock()) {
+    plat::qout_text("Lock Process Failed");
+    return;
+  }
+  dbf::mark_deleted();
+  dbf::unlock();
+}
+
+// A call into application code with the message file closed; afterwards,
+// when the record is still to be read or marked, the file is opened again
+// on it.
+void call_closed(const std::string& address, long back_to) {
+  QX_CVFILE();
+  QX_CALLR(address);
+  if (back_to) {
+    open_file();
+    dbf::go_to(back_to);
+  }
+}
+
+// Every veto row of the active server whose name, trimmed and upper-cased,
+// equals its RECEIVING_VETO, trimmed and upper-cased, is called, in table
+// order, with EVENT_KIND set just before each call.
+void call_receiving_vetos(double kind, long back_to) {
+  std::string wanted;
+  bool ready = false;  // converted at the first own veto
+  for (std::size_t i = 1; i <= plat::len(tbl(sym::QX_VETOS)); ++i) {
+    Value row = plat::at(tbl(sym::QX_VETOS), static_cast<double>(i));
+    if (!plat::equals(plat::at(row, 1), active())) continue;
+    if (!ready) {
+      wanted = plat::upper(plat::trim(as_field(RECEIVING_VETO).as_str("receiving veto")));
+      ready = true;
+    }
+    if (plat::upper(plat::trim(plat::at(row, kVetoName).as_str("veto name"))) != wanted) continue;
+    as_field(EVENT_KIND) = kind;
+    call_closed(memlink::handler_address(row), back_to);
+  }
+}
+
+void connect_record(long recno) {
+  sysmem(SENDER_NAME) = dbf::field_get("QX_R1");
+  sysmem(SENDER_TYPE) = dbf::field_get("QX_R2");
+  sysmem(SENDER_EIGEN) = dbf::field_get("QX_R3");
+  as_field(PENDING_CONNECT) = static_cast<double>(recno);
+  // The handlers may accept or refuse; the record stays unmarked until a
+  // disconnect of its connection.
+  call_receiving_vetos(kConnectEvent, 0);
+}
+
+// What veto and data records share first: the connection and its sender
+// become the current ones, then the receiving vetos run.
+void connection_event(long recno, double kind) {
+  as_field(CONN_RECNO) = connection_recno();
+  sysmem(CONN_TARGETS) = Value::list_of({dbf::field_get("QX_R1")});
+  call_receiving_vetos(kind, recno);
+}
+
+void veto_record(long recno) {
+  connection_event(recno, kVetoEvent);
+  // The last own veto whose name begins with the one received.
+  if (auto address = memlink::veto_handler(active().as_num("active server"), Value(plat::trim(field("QX_R3")))))
+    call_closed(*address, recno);
+  mark_current_deleted();
+}
+
+void data_record(long recno) {
+  connection_event(recno, kDataEvent);
+  Value data = plat::trim(field("QX_R3"));
+  double server = active().as_num("active server");
+  if (const Value* found = memlink::input_channel(server)) {
+    Value channel = *found;
+    memlink::ChannelIds ids = memlink::channel_subshell_ids(channel);
+    if (ids.atom.is_nil() || ids.shell.is_nil() || ids.subshell.is_nil())
+      plat::bound_error("message poll: the input channel's subshell does not exist");
+    double id = next_id(ELECTRON_COUNT);
+    plat::append(tbl(sym::QX_VARS),
+                 row_of({server, ids.atom, ids.shell, ids.subshell, id, kDataBlockType, "DATA_BLOCK", data}));
+  }
+  mark_current_deleted();
+}
+
+void disconnect_record() {
+  QX_VSL2DFCA(connection_recno());
+  mark_current_deleted();
+}
+
+}  // namespace
+
+Value QX_CVSER_body(plat::Args) {
+  if (!plat::num_eq(QX_GVSL(), 2, "link level")) return Value();
+  open_file();
+  if (as_field(FIRST_POLL).as_log("first poll")) {
+    // Every record already in the file is passed over for good.
+    as_field(MSG_CURSOR) = static_cast<double>(dbf::reccount());
+    as_field(FIRST_POLL) = false;
+  }
+  double cursor = as_field(MSG_CURSOR).as_num("message cursor");
+  auto count = static_cast<double>(dbf::reccount());
+  if (count < cursor) {
+    // Shortened by another process: what is left was looked at or is
+    // gone; new records are read from the new end on.
+    as_field(MSG_CURSOR) = count;
+    cursor = count;
+  }
+  if (count == cursor) {
+    QX_CVFILE();
+    return Value();
+  }
+  // The one record of this call: the cursor is past it whatever follows.
+  auto recno = static_cast<long>(cursor) + 1;
+  as_field(MSG_CURSOR) = static_cast<double>(recno);
+  dbf::go_to(recno);
+  if (op_is(msgfile::kConnect) && addressed_here("QX_R4")) {
+    connect_record(recno);
+  } else if (addressed_here("QX_R2") && holds_connection(connection_recno())) {
+    if (op_is(msgfile::kVeto))
+      veto_record(recno);
+    else if (op_is(msgfile::kData))
+      data_record(recno);
+    else if (op_is(msgfile::kDisconnect))
+      disconnect_record();
+  }
+  QX_CVFILE();
+  return Value();
+}
+
+Value QX_VSL2ICA_body(plat::Args a) { return holds_connection(a[0]); }
+
+Value QX_VSL2DFCA_body(plat::Args a) {
+  double n = a[0].as_num("QX_VSL2DFCA");
+  long back = dbf::recno();
+  const Value& list = as_field(ACCEPTED_LIST);
+  for (std::size_t i = plat::len(list); i >= 1; --i)
+    if (plat::equals(plat::at(list, static_cast<double>(i)), Value(n))) plat::remove_at(list, static_cast<double>(i));
+  // Only a record of the file is marked.
+  if (msgfile::names_record(n)) {
+    dbf::go_to(static_cast<long>(n));
+    mark_current_deleted();
+  }
+  dbf::go_to(back);
+  return Value();
+}
+
+}  // namespace dz

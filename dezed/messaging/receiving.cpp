@@ -1,0 +1,158 @@
+// The receiving side of server messaging: what a server names to receive
+// with, what its handlers ask about the event that arrived, the answer to
+// a connect, and the input channel's subshell.
+#include <string>
+
+#include "dezed/dezed.h"
+#include "dezed/messaging/message_file.h"
+#include "dezed/messaging/record_numbers.h"
+#include "platform/console.h"
+#include "platform/dbf.h"
+
+namespace dz {
+
+namespace {
+
+namespace dbf = plat::dbf;
+
+constexpr int kChannelName = 3, kChannelAtom = 5, kChannelShell = 6, kChannelSubshell = 7;
+
+bool level_two() { return plat::num_eq(QX_GVSL(), 2, "link level"); }
+
+bool event_is(double kind) { return plat::equals(as_field(EVENT_KIND), Value(kind)); }
+
+// Opens the message file on the pending connect record of the active
+// server and tries its record lock once; `held` runs under the lock, which
+// stays until the file is closed (closing writes the change). A pending
+// number that names no record of the file (no connect handled yet, or a
+// file shortened since) answers nothing: there is no record to mark and
+// none whose sender could be recorded.
+template <class Held, class Any>
+void answer_pending_connect(Held&& held, Any&& any) {
+  Value pending = as_field(PENDING_CONNECT);
+  double n = pending.as_num("pending connect");
+  QX_OVFILE(std::string(msgfile::kFileName));
+  if (msgfile::names_record(n)) {
+    dbf::go_to(static_cast<long>(n));
+    if (dbf::record_lock())
+      held();
+    else
+      plat::qout_text("Lock Process Failed");
+    any();
+  }
+  QX_CVFILE();
+}
+
+// In memory: the answer goes into the row of the first server whose name,
+// upper-cased, begins with the last connect's sender name, upper-cased.
+void answer_in_memory(bool accept) {
+  const Value& servers = tbl(sym::QX_SERVERS);
+  if (plat::len(servers) == 0) return;
+  std::string sender = plat::upper(QX_GSSNAME().as_str("sender name"));
+  for (std::size_t i = 1; i <= plat::len(servers); ++i) {
+    Value& row = plat::at(servers, static_cast<double>(i));
+    if (plat::has_prefix(plat::upper(plat::at(row, SRV_NAME).as_str("server name")), sender)) {
+      plat::at(row, CONN_ACCEPTED) = accept;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Value QX_SICH_body(plat::Args a) {
+  as_field(INPUT_CHANNEL) = a[0];
+  return Value();
+}
+
+Value QX_RECVETO_body(plat::Args a) {
+  as_field(RECEIVING_VETO) = a[0];
+  return Value();
+}
+
+Value QX_SENVETO_body(plat::Args a) {
+  as_field(SENDING_VETO) = a[0];
+  return Value();
+}
+
+Value QX_GSSNAME_body(plat::Args) { return sysmem(SENDER_NAME); }
+Value QX_GSSTYPE_body(plat::Args) { return sysmem(SENDER_TYPE); }
+Value QX_GSSEV_body(plat::Args) { return sysmem(SENDER_EIGEN); }
+
+Value QX_RTCON_body(plat::Args) { return event_is(1); }
+Value QX_RTSD_body(plat::Args) { return event_is(2); }
+Value QX_RTSV_body(plat::Args) { return event_is(3); }
+
+Value QX_RVNAME_body(plat::Args) { return as_field(RECEIVED_VETO); }
+
+// Through the message file the sender hears nothing of the answer, so it
+// may always send; in memory the target's answer is in the sender's row.
+Value QX_CONACC_body(plat::Args) {
+  if (level_two()) return true;
+  return as_field(CONN_ACCEPTED);
+}
+
+Value QX_ACCCON_body(plat::Args) {
+  if (!level_two()) {
+    answer_in_memory(true);
+    return Value();
+  }
+  answer_pending_connect([] { dbf::field_put("QX_R5", "TRUE"); },
+                         [] {
+                           // Recorded also when the lock was refused: nothing
+                           // reads QX_R5, so the exchange goes on as accepted.
+                           auto recno = static_cast<double>(dbf::recno());
+                           plat::append(as_field(ACCEPTED_LIST), recno);
+                           as_field(CONN_RECNO) = recno;
+                           sysmem(CONN_TARGETS) = Value::list_of({dbf::field_get("QX_R1")});
+                         });
+  return Value();
+}
+
+Value QX_REFCON_body(plat::Args) {
+  if (!level_two()) {
+    answer_in_memory(false);
+    return Value();
+  }
+  answer_pending_connect([] { dbf::field_put("QX_R5", "FALSE"); }, [] {});
+  return Value();
+}
+
+Value QX_OPCH_body(plat::Args a) {
+  const Value& channels = tbl(sym::QX_CHANNELS);
+  if (plat::len(channels) == 0) return false;
+  const Value& as = active();
+  std::string wanted;
+  bool ready = false;  // the name is converted at the first own channel
+  for (std::size_t i = 1; i <= plat::len(channels); ++i) {
+    Value row = plat::at(channels, static_cast<double>(i));
+    if (!plat::equals(plat::at(row, 1), as)) continue;
+    if (!ready) {
+      wanted = plat::upper(a[0].as_str("QX_OPCH"));
+      ready = true;
+    }
+    if (!plat::has_prefix(plat::upper(plat::at(row, kChannelName).as_str("channel name")), wanted)) continue;
+    QX_SELECT(1.0, plat::at(row, kChannelAtom));
+    QX_SELECT(2.0, plat::at(row, kChannelShell));
+    QX_SELECT(3.0, plat::at(row, kChannelSubshell));
+    QX_LOADSUBSHELL();
+    return true;
+  }
+  return false;
+}
+
+// Both work on whatever subshell is selected and whatever the electron
+// list holds, not on a channel.
+Value QX_CLOSECH_body(plat::Args) {
+  QX_UPLOADSUBSHELL();
+  return Value();
+}
+
+Value QX_CLEARCH_body(plat::Args) {
+  QX_DAAE();
+  return Value();
+}
+
+Value QX_GVDEC_body(plat::Args) { return Value(); }
+
+}  // namespace dz

@@ -1,0 +1,159 @@
+// The receiving side's test world: the messaging servers of the sending
+// tests with the real acceptance test, handlers that log what they saw and
+// may run an action, and a real "QX2.DBF" in a temporary shared folder.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "messaging_send/world.h"
+#include "platform/dbf.h"
+#include "support/tmpdir.h"
+
+namespace dztest::recv {
+
+using plat::Value;
+using msg::seen;
+namespace dbf = plat::dbf;
+
+// What a handler does besides logging, by its label ("<server>:<veto>").
+inline std::map<std::string, std::function<void()>>& actions() {
+  static std::map<std::string, std::function<void()>> a;
+  return a;
+}
+
+// One handler call, with the message file state and the current alias at
+// that moment.
+struct Call {
+  std::string label;
+  Value kind;
+  bool file_open;
+  std::string alias;
+};
+inline std::vector<Call>& calls() {
+  static std::vector<Call> c;
+  return c;
+}
+
+inline Value t_event_acting(plat::Args a) {
+  msg::t_event(a);
+  std::string label = a[0].str();
+  calls().push_back({label, dz::as_field(dz::EVENT_KIND), dz::sysmem(dz::SHARED_FILE_OPEN).log(), dbf::alias()});
+  auto it = actions().find(label);
+  if (it != actions().end()) it->second();
+  return Value();
+}
+
+inline std::vector<std::string> call_labels() {
+  std::vector<std::string> out;
+  for (const Call& c : calls()) out.push_back(c.label);
+  return out;
+}
+
+class RecvTest : public msg::MessagingTest {
+ protected:
+  void SetUp() override {
+    MessagingTest::SetUp();
+    actions().clear();
+    calls().clear();
+    plat::register_proc("T_EVENT", &t_event_acting);
+    // The sending tests stand a double in; these use the real one.
+    real_conacc_ = std::make_unique<ProcSwap>("QX_CONACC", &dz::QX_CONACC_body);
+  }
+  void TearDown() override {
+    actions().clear();
+    real_conacc_.reset();
+    MessagingTest::TearDown();
+  }
+
+ private:
+  std::unique_ptr<ProcSwap> real_conacc_;
+};
+
+// Link level 2 with a fresh, empty message file in the shared folder.
+class FileTest : public RecvTest {
+ protected:
+  void SetUp() override {
+    RecvTest::SetUp();
+    dbf::close_all();
+    dbf::select_area(1);
+    qx2 = dir.copy_fixture("QX2.DBF");
+    dir.copy_fixture("QX1.DBF");  // servers created at level 2 register there
+    dz::QX_SVSP(dir.path());
+    dz::QX_SVSL("2");
+  }
+  void TearDown() override {
+    dbf::close_all();
+    dbf::select_area(1);
+    RecvTest::TearDown();
+  }
+
+  // Appends a record as another process writes it: under the file lock,
+  // committed. Returns its number.
+  long write(const std::string& op, const std::string& r1, const std::string& r2, const std::string& r3,
+             const std::string& r4, const std::string& r5 = "FALSE") {
+    int before = dbf::current_area();
+    dbf::select_free_area();
+    dbf::open(qx2, "WRITER");
+    EXPECT_TRUE(dbf::file_lock());
+    EXPECT_TRUE(dbf::append_blank());
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"OP_CODE", &op}, {"QX_R1", &r1}, {"QX_R2", &r2}, {"QX_R3", &r3}, {"QX_R4", &r4}, {"QX_R5", &r5}};
+    for (auto& f : fields) dbf::field_put(f.first, *f.second);
+    dbf::commit_all();
+    long n = dbf::recno();
+    dbf::unlock();
+    dbf::close();
+    dbf::select_area(before);
+    return n;
+  }
+  long connect_to(const std::string& target, const std::string& sender = "S") {
+    return write("1", sender, "Master", "007", target);
+  }
+  long veto_to(const std::string& target, const std::string& veto, long conn, const std::string& sender = "S") {
+    return write("2", sender, target, veto, plat::num_str10(static_cast<double>(conn)));
+  }
+  long data_to(const std::string& target, const std::string& data, long conn, const std::string& sender = "S") {
+    return write("3", sender, target, data, plat::num_str10(static_cast<double>(conn)));
+  }
+  long disconnect_to(const std::string& target, long conn, const std::string& sender = "S") {
+    return write("4", sender, target, "", plat::num_str10(static_cast<double>(conn)), "");
+  }
+
+  // Runs f on record n (0: no move) of the message file, opened apart.
+  template <class F>
+  auto with_record(long n, F&& f) {
+    int before = dbf::current_area();
+    dbf::select_free_area();
+    dbf::open(qx2, "CHECKER");
+    if (n) dbf::go_to(n);
+    auto out = f();
+    dbf::close();
+    dbf::select_area(before);
+    return out;
+  }
+
+  // Record n as stored: whether it is marked deleted, and a field.
+  bool deleted(long n) { return with_record(n, [] { return dbf::deleted(); }); }
+  std::string stored(long n, const char* f) {
+    return with_record(n, [f] { return dbf::field_get(f).str(); });
+  }
+  long count() { return with_record(0, [] { return dbf::reccount(); }); }
+
+  // The first poll of the active server: every record then in the file
+  // is passed over.
+  void first_poll() {
+    ASSERT_TRUE(dz::as_field(dz::FIRST_POLL).log());
+    dz::QX_CVSER();
+  }
+  // The active server holds connection n as if it had opened it.
+  static void holds(double n) { plat::append(dz::as_field(dz::ACCEPTED_LIST), n); }
+
+  TmpDir dir;
+  std::string qx2;
+};
+
+}  // namespace dztest::recv
