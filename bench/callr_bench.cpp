@@ -42,6 +42,14 @@ void BM_PlainCall(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCall);
 
+// The bound procedure's own function, called as C++ calls it.
+void BM_BoundProcDirect(benchmark::State& state) {
+  setup(1);
+  plat::Proc* p = plat::find_proc("BENCH_EMPTY");
+  for (auto _ : state) benchmark::DoNotOptimize(p->fn(plat::Args(nullptr, 0)));
+}
+BENCHMARK(BM_BoundProcDirect);
+
 // The bound procedure called directly through the registry (its frame included).
 void BM_DirectProcCall(benchmark::State& state) {
   setup(1);

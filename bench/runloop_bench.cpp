@@ -51,8 +51,9 @@ void setup() {
     dz::QX_NEWBRANCH("Branch");
     dz::QX_BSWITCH("ON");
     for (int i = 1; i <= kResistances; ++i) {
-      std::string name = "R" + std::to_string(i);
-      std::string proc = "BENCH_R" + std::to_string(i);
+      std::string name = "R";
+      name += std::to_string(i);
+      std::string proc = "BENCH_" + name;
       g_res.push_back(plat::register_proc(proc, resistance_proc));
       dz::QX_NRESIS(name);
       dz::QX_NEWR(proc + "()", "Circuits\\Main\\Branch\\" + name);
@@ -121,7 +122,7 @@ void BM_PlainLoopThroughCallr(benchmark::State& state) {
   setup();
   std::vector<Value> addresses;
   for (int i = 1; i <= kResistances; ++i)
-    addresses.emplace_back("Circuits\\Main\\Branch\\R" + std::to_string(i));
+    addresses.emplace_back(std::string("Circuits\\Main\\Branch\\R") + std::to_string(i));
   for (auto _ : state) {
     g_steps = 0;
     dz::as_field(dz::SHUTDOWN_FLAG) = false;

@@ -30,7 +30,10 @@ DZ_TABLE_VARS(DZ_SYM)
 }  // namespace sym
 
 // The table or variable, read afresh (raises when QX_ON has not run).
-inline Value& tbl(plat::Symbol* s) { return plat::var(s); }
+inline Value& tbl(plat::Symbol* s) {
+  if (Value* c = s->cell()) [[likely]] return *c;
+  return plat::var(s);  // names no variable: raises
+}
 
 // ---- State block slots (QX_SYSMEM) ----
 enum Slot : int {
@@ -62,8 +65,27 @@ static_assert(SERVER_FIELDS == 38);
 
 // The active server's index as stored (the application may assign any value).
 inline Value& active() { return tbl(sym::QX_AS); }
+// The server index last found whole and in range, and its row position:
+// the same index read again (every shutdown test reads QX_AS) then needs
+// only the length test, not the conversion of the number afresh.
+struct ServerPos {
+  double index = -1;  // never a valid index
+  std::size_t pos = 0;
+};
+inline ServerPos g_server_pos;
+
 // A server row by index; index 0 or past the end raises the bound error.
-inline Value& server_row(const Value& index) { return plat::at(tbl(sym::QX_SERVERS), index.as_num("server index")); }
+inline Value& server_row(const Value& index) {
+  double i = index.as_num("server index");
+  const Value& servers = tbl(sym::QX_SERVERS);
+  if (i == g_server_pos.index && servers.is_list()) [[likely]] {
+    auto& rows = servers.list_rep()->items;
+    if (g_server_pos.pos <= rows.size()) [[likely]] return rows[g_server_pos.pos - 1];
+  }
+  Value& row = plat::at(servers, i);  // raises for a bad index
+  g_server_pos = ServerPos{i, static_cast<std::size_t>(i)};
+  return row;
+}
 inline Value& server_field(const Value& index, int field) { return plat::at(server_row(index), field); }
 // The active server's row and one of its fields.
 inline Value& as_row() { return server_row(active()); }

@@ -577,7 +577,11 @@ Value eval(const Value& text) {
   // Hold the text, and so its compiled form, for the length of the run:
   // the evaluated code may replace the table row the text came from.
   Value hold = text;
-  return eval_node(rep->compiled->root);
+  const Node& root = rep->compiled->root;
+  // A call text as bindings hold it, "NAME()": called at once, exactly as
+  // eval_node would.
+  if (root.op == Op::Call && root.kids.empty() && root.sym->proc) return call(root.sym->proc, nullptr, 0);
+  return eval_node(root);
 }
 
 Value eval(std::string_view text) {

@@ -12,7 +12,9 @@
 
 namespace plat {
 
-// Evaluates a text value; a non-text raises.
+// Evaluates a text value; a non-text raises. The text is held for the
+// length of the evaluation, so it may be a table's field that the evaluated
+// code replaces.
 Value eval(const Value& text);
 Value eval(std::string_view text);
 inline Value eval(const char* text) { return eval(std::string_view(text)); }

@@ -30,8 +30,51 @@ struct Frame {
   std::size_t privates_begin;
 };
 
+// The frames, innermost last, in one block made once with room for the
+// deepest stack the depth bound allows (it grows should it ever fill), so
+// that a push or a pop moves one pointer.
+class FrameStack {
+ public:
+  explicit FrameStack(std::size_t room) : store_(room) { rebase(0); }
+  bool empty() const { return top_ == base_; }
+  std::size_t size() const { return static_cast<std::size_t>(top_ - base_); }
+  // Past the frame count at which the depth check starts.
+  bool deep() const { return top_ >= deep_; }
+  Frame& back() { return top_[-1]; }
+  const Frame& operator[](std::size_t i) const { return base_[i]; }
+  // Pushes and gives the depth before the push.
+  std::size_t push(const Frame& f) {
+    if (top_ == end_) [[unlikely]]
+      grow();
+    *top_++ = f;
+    return static_cast<std::size_t>(top_ - base_) - 1;
+  }
+  void pop() { --top_; }
+  // Back to `depth` frames. A caller that knows its depth sets the top from
+  // it rather than reading the top back (which the callee just wrote).
+  void cut(std::size_t depth) { top_ = base_ + depth; }
+
+ private:
+  void rebase(std::size_t depth) {
+    base_ = store_.data();
+    top_ = base_ + depth;
+    deep_ = base_ + kMaxCallDepth;
+    end_ = base_ + store_.size();
+  }
+  [[gnu::noinline]] void grow() {
+    std::size_t depth = size();
+    store_.resize(store_.size() * 2);
+    rebase(depth);
+  }
+  std::vector<Frame> store_;
+  Frame* base_;
+  Frame* top_;
+  Frame* deep_;
+  Frame* end_;
+};
+
 struct CallStack {
-  std::vector<Frame> frames;
+  FrameStack frames{kMaxCallDepth + kHandlerFrames * (kMaxHandlerDepth + 1)};
   // The private variables of all active procedures, innermost last; each
   // frame releases its own on return. Cells stay put, so Symbols point at them.
   std::vector<std::pair<Symbol*, std::unique_ptr<Value>>> privates;
@@ -60,7 +103,6 @@ std::size_t g_stack_budget = 0;
 [[gnu::noinline]] void make_stack() {
   g_stack_budget = compute_stack_budget();
   g_stack = new CallStack();
-  g_stack->frames.reserve(kMaxCallDepth + kHandlerFrames * (kMaxHandlerDepth + 1));
 }
 
 inline CallStack& stack() {
@@ -83,26 +125,55 @@ inline CallStack& stack() {
     fail(EG_COMPLEXITY, 1, "Call depth exceeded", name ? name : "");
 }
 
-inline void push_frame(const char* name) {
-  CallStack& cs = stack();
-  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+// The outermost frame notes where the stack starts; a deep one goes to the
+// depth check. Both are rare, so they share one test on the hot path.
+[[gnu::noinline]] void frame_slow_path(CallStack& cs, std::uintptr_t here, const char* name) {
   if (cs.frames.empty()) {
     cs.stack_base = here;
     cs.stack_limit = here > g_stack_budget ? here - g_stack_budget : 0;
-  } else if (cs.frames.size() >= static_cast<std::size_t>(kMaxCallDepth) || here < cs.stack_limit) {
+  } else {
     check_depth(cs, here, name);
   }
-  cs.frames.push_back(Frame{name, 0, cs.privates.size()});
 }
 
-inline void pop_frame() {
-  CallStack& cs = stack();
-  std::size_t begin = cs.frames.back().privates_begin;
+// Where the stack stood before a frame: its depth and private count.
+struct FrameMark {
+  std::size_t depth;
+  std::size_t privates;
+};
+
+inline FrameMark push_frame(CallStack& cs, const char* name, int line = 0) {
+  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (cs.frames.empty() || cs.frames.deep() || here < cs.stack_limit) [[unlikely]]
+    frame_slow_path(cs, here, name);
+  std::size_t privates = cs.privates.size();
+  return {cs.frames.push(Frame{name, line, privates}), privates};
+}
+
+// The innermost private, else the public, else none.
+void refresh_visible(Symbol* s) {
+  s->visible = !s->privates.empty() ? s->privates.back() : (s->has_public ? &s->public_value : nullptr);
+}
+
+[[gnu::noinline]] void release_privates(CallStack& cs, std::size_t begin) {
   while (cs.privates.size() > begin) {
-    cs.privates.back().first->privates.pop_back();
+    Symbol* s = cs.privates.back().first;
+    s->privates.pop_back();
+    refresh_visible(s);
     cs.privates.pop_back();
   }
-  cs.frames.pop_back();
+}
+
+inline void pop_frame(CallStack& cs) {
+  std::size_t begin = cs.frames.back().privates_begin;
+  if (cs.privates.size() > begin) [[unlikely]] release_privates(cs, begin);
+  cs.frames.pop();
+}
+
+// The same for a frame whose mark the caller kept.
+inline void pop_frame(CallStack& cs, FrameMark m) {
+  if (cs.privates.size() > m.privates) [[unlikely]] release_privates(cs, m.privates);
+  cs.frames.cut(m.depth);
 }
 
 const Value kNil;
@@ -127,6 +198,7 @@ void declare_public(Symbol* s) {
   if (s->exists()) return;
   s->has_public = true;
   s->public_value = false;
+  refresh_visible(s);
 }
 void declare_public(std::string_view name) { declare_public(intern(name)); }
 
@@ -142,10 +214,12 @@ void declare_private(Symbol* s, Value v) {
   if (cs.frames.empty()) {  // no procedure active: the program level keeps it for good
     s->has_public = true;
     s->public_value = std::move(v);
+    refresh_visible(s);
     return;
   }
   auto cell = std::make_unique<Value>(std::move(v));
   s->privates.push_back(cell.get());
+  refresh_visible(s);
   cs.privates.emplace_back(s, std::move(cell));
 }
 
@@ -164,12 +238,13 @@ void reset_variables_for_tests() {
   for (auto& [k, s] : symbols()) {
     s->has_public = false;
     s->public_value = Value();
+    refresh_visible(s.get());
   }
 }
 
 // ---- Procedures ----
 
-const Value& Args::operator[](std::size_t i) const { return i < n_ ? p_[i] : kNil; }
+const Value& Args::missing() { return kNil; }
 
 Proc* register_proc(std::string_view name, ProcFn fn) {
   Symbol* s = intern(name);
@@ -186,10 +261,12 @@ Proc* register_proc(std::string_view name, ProcFn fn) {
 Proc* find_proc(std::string_view name) { return intern(name)->proc; }
 
 Value call(Proc* p, const Value* args, std::size_t n) {
-  push_frame(p->name.c_str());
+  CallStack& cs = stack();  // made once, never moved
   struct Pop {
-    ~Pop() { pop_frame(); }
-  } pop;
+    CallStack& cs;
+    FrameMark mark;
+    ~Pop() { pop_frame(cs, mark); }
+  } pop{cs, push_frame(cs, p->name.c_str())};
   return p->fn(Args(args, n));
 }
 
@@ -231,10 +308,7 @@ bool frame_at(int level, std::string* name, int* line) {
   return true;
 }
 
-FrameGuard::FrameGuard(const char* name, int line) {
-  push_frame(name);
-  stack().frames.back().line = line;
-}
-FrameGuard::~FrameGuard() { pop_frame(); }
+FrameGuard::FrameGuard(const char* name, int line) { push_frame(stack(), name, line); }
+FrameGuard::~FrameGuard() { pop_frame(stack()); }
 
 }  // namespace plat

@@ -23,10 +23,13 @@ struct Symbol {
   Value public_value;
   std::vector<Value*> privates;  // innermost last; owned by frames
   struct Proc* proc = nullptr;   // procedure of this name, if registered
+  // The visible variable, kept by runtime.cpp whenever the three above
+  // change, so that a read is one load.
+  Value* visible = nullptr;
 
   bool exists() const { return has_public || !privates.empty(); }
   // The visible variable, or nullptr when the name names none.
-  Value* cell() { return privates.empty() ? (has_public ? &public_value : nullptr) : privates.back(); }
+  Value* cell() { return visible; }
 };
 
 // Interns a name (any case). The pointer stays valid for the program's life.
@@ -54,8 +57,9 @@ class Args {
   Args(const Value* p, std::size_t n) : p_(p), n_(n) {}
   std::size_t count() const { return n_; }
   // 0-based; a missing argument reads as NIL.
-  const Value& operator[](std::size_t i) const;
+  const Value& operator[](std::size_t i) const { return i < n_ ? p_[i] : missing(); }
  private:
+  static const Value& missing();
   const Value* p_;
   std::size_t n_;
 };

@@ -52,25 +52,8 @@ char type_letter(const Value& v) {
   return 'U';
 }
 
-static std::string wrong_type(const char* what, const char* wanted, const Value& v) {
-  return std::string(what) + ": " + wanted + " expected, " + type_name(v.type()) + " given";
-}
-
-bool Value::as_log(const char* what) const {
-  if (!is_logical()) type_error(what, wrong_type(what, "logical", *this));
-  return u_.log;
-}
-double Value::as_num(const char* what) const {
-  if (!is_number()) type_error(what, wrong_type(what, "number", *this));
-  return u_.num;
-}
-const std::string& Value::as_str(const char* what) const {
-  if (!is_text()) type_error(what, wrong_type(what, "text", *this));
-  return u_.text->bytes;
-}
-std::vector<Value>& Value::as_list(const char* what) const {
-  if (!is_list()) type_error(what, wrong_type(what, "list", *this));
-  return u_.list->items;
+void Value::wrong_type(const char* what, const char* wanted) const {
+  type_error(what, std::string(what) + ": " + wanted + " expected, " + type_name(type_) + " given");
 }
 
 bool Value::identical(const Value& o) const noexcept {
@@ -87,15 +70,17 @@ bool Value::identical(const Value& o) const noexcept {
 
 // ---- Checked list access ----
 
-Value& at(const Value& list, double index) {
+namespace detail {
+
+void at_failed(const Value& list, double index) {
   if (!list.is_list()) bound_error("array access on a " + std::string(type_name(list.type())));
-  auto& items = list.list_rep()->items;
-  if (!(index >= 1) || index > static_cast<double>(items.size()) || index != std::floor(index))
-    bound_error("array access: index " + num_to_text(index) + " of " + std::to_string(items.size()));
-  return items[static_cast<std::size_t>(index) - 1];
+  bound_error("array access: index " + num_to_text(index) + " of " +
+              std::to_string(list.list_rep()->items.size()));
 }
 
-std::size_t len(const Value& list) { return list.as_list("length").size(); }
+void len_failed(const Value& list) { list.as_list("length"); std::abort(); }
+
+}  // namespace detail
 
 void append(const Value& list, Value v) { list.as_list("append").push_back(std::move(v)); }
 
@@ -186,7 +171,7 @@ std::string num_str10(double d) {
 
 // ---- Comparison ----
 
-bool equals(const Value& a, const Value& b) {
+bool detail::equals_general(const Value& a, const Value& b) {
   if (a.is_nil() || b.is_nil()) return a.is_nil() && b.is_nil();
   if (a.type() != b.type())
     type_error("==", std::string("compare of ") + type_name(a.type()) + " with " + type_name(b.type()));

@@ -6,6 +6,7 @@
 // The program runs on one thread, so the counts are plain integers.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,12 +19,25 @@ namespace plat {
 class Value;
 struct Compiled;  // evaluator's compiled form of a text (eval.cpp)
 
+// What one lookup keyed by a text keeps on the text's own body (the lookup
+// of resistance bindings does, for the addresses it is given again and
+// again): found without hashing, and gone with the text, so it can never be
+// taken for another text's. The lookup gives the fields their meaning;
+// `stamp` 0 means nothing is kept.
+struct TextMemo {
+  std::uint64_t stamp = 0;
+  double key = 0;
+  const void* found = nullptr;
+  std::size_t extra = 0;
+};
+
 // Shared text body. `compiled` memoises the evaluator's parse of this very
 // body, so a call text stored in a table is parsed at most once.
 struct TextRep {
   long refs = 1;
   std::string bytes;
   mutable std::shared_ptr<const Compiled> compiled;
+  mutable TextMemo memo;
   explicit TextRep(std::string s) : bytes(std::move(s)) {}
 };
 
@@ -32,6 +46,7 @@ struct ListRep {
   std::vector<Value> items;
 };
 
+// The order matters: the two kinds that hold a counted body come last.
 enum class Type : std::uint8_t { Nil, Logical, Number, Text, List };
 
 class Value {
@@ -50,6 +65,11 @@ class Value {
   Value(const Value& o) noexcept : type_(o.type_), u_(o.u_) { retain(); }
   Value(Value&& o) noexcept : type_(o.type_), u_(o.u_) { o.type_ = Type::Nil; }
   Value& operator=(const Value& o) noexcept {
+    if (!holds_body() && !o.holds_body()) {  // scalars: nothing to count or free
+      type_ = o.type_;
+      u_ = o.u_;
+      return *this;
+    }
     Value tmp(o);
     swap(tmp);
     return *this;
@@ -61,11 +81,8 @@ class Value {
   }
   // Only texts and lists hold a count; the body is freed with its last holder.
   ~Value() {
-    if (type_ == Type::Text) {
-      if (--u_.text->refs == 0) free_body();
-    } else if (type_ == Type::List) {
-      if (--u_.list->refs == 0) free_body();
-    }
+    if (holds_body()) [[unlikely]]
+      if (--body_refs() == 0) free_body();
   }
   void swap(Value& o) noexcept {
     std::swap(type_, o.type_);
@@ -92,21 +109,38 @@ class Value {
   const TextRep* text_rep() const noexcept { return u_.text; }
   ListRep* list_rep() const noexcept { return u_.list; }
 
-  // Checked accessors; `what` names the operation in the error text.
-  bool as_log(const char* what) const;
-  double as_num(const char* what) const;
-  const std::string& as_str(const char* what) const;
-  std::vector<Value>& as_list(const char* what) const;
+  // Checked accessors; `what` names the operation in the error text. The
+  // test is inline, the raising kept out of line and off the hot path.
+  bool as_log(const char* what) const {
+    if (!is_logical()) [[unlikely]] wrong_type(what, "logical");
+    return u_.log;
+  }
+  double as_num(const char* what) const {
+    if (!is_number()) [[unlikely]] wrong_type(what, "number");
+    return u_.num;
+  }
+  const std::string& as_str(const char* what) const {
+    if (!is_text()) [[unlikely]] wrong_type(what, "text");
+    return u_.text->bytes;
+  }
+  std::vector<Value>& as_list(const char* what) const {
+    if (!is_list()) [[unlikely]] wrong_type(what, "list");
+    return u_.list->items;
+  }
 
   // Same list (by reference) or same scalar value; for tests and lookups.
   bool identical(const Value& o) const noexcept;
 
  private:
   void retain() const noexcept {
-    if (type_ == Type::Text) ++u_.text->refs;
-    else if (type_ == Type::List) ++u_.list->refs;
+    if (holds_body()) [[unlikely]]
+      ++body_refs();
   }
+  // Texts and lists come last in Type, so one compare tells them apart.
+  bool holds_body() const noexcept { return type_ >= Type::Text; }
+  long& body_refs() const noexcept { return type_ == Type::Text ? u_.text->refs : u_.list->refs; }
   void free_body() noexcept;  // after the count of a text or list reached 0
+  [[noreturn, gnu::cold, gnu::noinline]] void wrong_type(const char* what, const char* wanted) const;
 
   Type type_;
   union {
@@ -124,9 +158,41 @@ char type_letter(const Value& v);
 // ---- Checked 1-based list access: the one path for indexing rows. ----
 // Index 0, an index past the end, a fraction or a non-list raise the bound
 // error; nothing here can read or write outside the list.
-Value& at(const Value& list, double index);
+namespace detail {
+// The raising halves of at() and len(), kept out of line so that the checks
+// inlined into every row access stay a few instructions.
+[[noreturn, gnu::cold, gnu::noinline]] void at_failed(const Value& list, double index);
+[[noreturn, gnu::cold, gnu::noinline]] void len_failed(const Value& list);
+}  // namespace detail
+inline Value& at(const Value& list, double index) {
+  if (list.is_list()) [[likely]] {
+    auto& items = list.list_rep()->items;
+    // Below 2^53 a double converts to an integer and back exactly, so the
+    // round trip tests that the index is whole; no list is that long.
+    if (index >= 1 && index < 9007199254740992.0) [[likely]] {
+      auto i = static_cast<long long>(index);
+      if (static_cast<double>(i) == index && static_cast<std::size_t>(i) <= items.size()) [[likely]]
+        return items[static_cast<std::size_t>(i) - 1];
+    }
+  }
+  detail::at_failed(list, index);
+}
+// A whole-number index (a row counter, a constant) needs no test for a
+// fraction; the checks and the errors are those above.
+template <std::integral I>
+inline Value& at(const Value& list, I index) {
+  if (list.is_list()) [[likely]] {
+    auto& items = list.list_rep()->items;
+    if (index >= 1 && static_cast<std::uint64_t>(index) <= items.size()) [[likely]]
+      return items[static_cast<std::size_t>(index) - 1];
+  }
+  detail::at_failed(list, static_cast<double>(index));
+}
 inline Value& at(const Value& list, double i, double j) { return at(at(list, i), j); }
-std::size_t len(const Value& list);           // raises on a non-list
+inline std::size_t len(const Value& list) {  // raises on a non-list
+  if (!list.is_list()) [[unlikely]] detail::len_failed(list);
+  return list.list_rep()->items.size();
+}
 void append(const Value& list, Value v);      // raises on a non-list
 void remove_at(const Value& list, double index);  // delete with shift
 void resize(const Value& list, std::size_t n);    // new slots are NIL
@@ -146,7 +212,13 @@ std::string num_str10(double d);             // right-aligned in 10 characters
 // ---- Comparison as the framework uses it ----
 // Numbers by value; NIL against anything is false without error (NIL == NIL
 // is true); text against text exactly; other mixed pairs raise.
-bool equals(const Value& a, const Value& b);
+namespace detail {
+bool equals_general(const Value& a, const Value& b);
+}
+inline bool equals(const Value& a, const Value& b) {
+  if (a.is_number() && b.is_number()) return a.num() == b.num();
+  return detail::equals_general(a, b);
+}
 // Numeric equality test on a value read from a table: a non-number raises.
 bool num_eq(const Value& a, double n, const char* what);
 bool num_below(const Value& a, double n, const char* what);

@@ -1,119 +1,111 @@
 #include "dezed/circuits/binding_index.h"
 
-#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
-#include "dezed/common.h"
-
 namespace dz {
 
+namespace binding_detail {
+Seen g_seen;
+}  // namespace binding_detail
+
 namespace {
+
+using binding_detail::Entry;
+using binding_detail::g_seen;
+using binding_detail::list_of;
+using binding_detail::still_holds;
 
 struct KeyHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
-struct Entry {
-  double server;
-  std::size_t row;  // 1-based
-  Value row_v;      // held so that the identity checks cannot be fooled
-  Value address_v;  // by a freed row or text whose memory was reused
-};
-
+// The index; what it has seen of the table is in g_seen, where the inline
+// lookup reads it.
 struct Index {
-  Value table;               // the list indexed (held for the same reason)
-  std::size_t scanned = 0;   // rows looked at so far
-  bool usable = true;        // every scanned row has the indexable shape
-  Value first_row, last_row;  // the first and last rows scanned (held)
-  std::uint64_t generation = 0;  // changes whenever the index does
+  binding_detail::Seen& seen = g_seen;
+  Value table;                // the list indexed (held, so that the identity
+  Value first_row, last_row;  // checks cannot be fooled by reused memory)
   std::unordered_map<std::string, std::vector<Entry>, KeyHash, std::equal_to<>> first;
 
   void reset(const Value& t) {
     table = t;
-    scanned = 0;
-    usable = true;
+    seen.table = list_of(t);
+    seen.scanned = 0;
+    seen.usable = true;
     first_row = last_row = Value();
-    ++generation;
+    seen.first = seen.last = nullptr;
+    ++seen.generation;
     first.clear();
   }
 };
 
-// Answers remembered per address text (by its shared body), valid while the
-// index has not changed: the run loop and the application call the same
-// address values again and again.
-struct Memo {
-  Value address;  // held, so its body cannot be reused for another text
-  double server = 0;
-  std::uint64_t generation = 0;
-  bool found = false;
-  Entry entry{};
-};
-constexpr std::size_t kMemoSlots = 64;
+Index* g_index = nullptr;
 
-Memo& memo_slot(const plat::TextRep* rep) {
-  static auto* memo = new Memo[kMemoSlots];
-  return memo[(reinterpret_cast<std::uintptr_t>(rep) >> 4) % kMemoSlots];
-}
-
-Index& index() {
-  static auto* ix = new Index();
-  return *ix;
+inline Index& index() {
+  if (!g_index) [[unlikely]]
+    g_index = new Index();
+  return *g_index;
 }
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Brings the index up to the table: rebuilt for another list, a shorter
 // one or rows that moved, extended by the rows appended since.
-void follow(Index& ix, const Value& table) {
+[[gnu::noinline]] void follow_change(Index& ix, const Value& table) {
+  binding_detail::Seen& seen = ix.seen;
   auto& rows = table.list_rep()->items;
   // Rows removed (also when others were appended since) show as a shorter
   // table or as another row at the first or last place scanned.
   auto same = [](const Value& a, const Value& b) {
     return a.is_list() && b.is_list() && a.list_rep() == b.list_rep();
   };
-  bool moved = ix.usable && ix.scanned > 0 && rows.size() >= ix.scanned &&
-               (!same(rows[0], ix.first_row) || !same(rows[ix.scanned - 1], ix.last_row));
-  if (!ix.table.is_list() || table.list_rep() != ix.table.list_rep() || rows.size() < ix.scanned || moved)
-    ix.reset(table);
-  if (!ix.usable) {
-    ix.scanned = rows.size();
+  bool moved = seen.usable && seen.scanned > 0 && rows.size() >= seen.scanned &&
+               (!same(rows[0], ix.first_row) || !same(rows[seen.scanned - 1], ix.last_row));
+  if (table.list_rep() != seen.table || rows.size() < seen.scanned || moved) ix.reset(table);
+  if (!seen.usable) {
+    seen.scanned = rows.size();
     return;
   }
-  if (ix.scanned == rows.size()) return;
-  ++ix.generation;
-  if (ix.scanned == 0) ix.first_row = rows[0];
+  if (seen.scanned == rows.size()) return;
+  ++seen.generation;
+  if (seen.scanned == 0) {
+    ix.first_row = rows[0];
+    seen.first = list_of(rows[0]);
+  }
   ix.last_row = rows.back();
+  seen.last = list_of(rows.back());
   std::string key;
-  for (; ix.scanned < rows.size(); ++ix.scanned) {
-    const Value& row = rows[ix.scanned];
+  for (; seen.scanned < rows.size(); ++seen.scanned) {
+    const Value& row = rows[seen.scanned];
     if (!row.is_list() || row.list_rep()->items.size() < 3) {
-      ix.usable = false;
+      seen.usable = false;
       return;
     }
     const auto& f = row.list_rep()->items;
     if (!f[0].is_number() || !f[2].is_text()) {
-      ix.usable = false;
+      seen.usable = false;
       return;
     }
     normalize_address(f[2].str(), key);
     auto& entries = ix.first[key];
     bool known = false;
     for (const Entry& e : entries) known = known || e.server == f[0].num();
-    if (!known) entries.push_back(Entry{f[0].num(), ix.scanned + 1, row, f[2]});
+    if (!known) entries.push_back(Entry{f[0].num(), seen.scanned + 1, row, f[2]});
   }
 }
 
-// The entry still describes its row: the same row list, server and text.
-bool still_holds(const Entry& e, const Value& table) {
+// The same table as last time, as long, with the same first and last rows
+// scanned, needs nothing: the common case, tested inline.
+inline void follow(Index& ix, const Value& table) {
+  const binding_detail::Seen& seen = ix.seen;
   const auto& rows = table.list_rep()->items;
-  if (e.row > rows.size()) return false;
-  const Value& row = rows[e.row - 1];
-  if (!row.is_list() || row.list_rep() != e.row_v.list_rep()) return false;
-  const auto& f = row.list_rep()->items;
-  return f.size() >= 3 && f[0].is_number() && f[0].num() == e.server && f[2].is_text() &&
-         f[2].text_rep() == e.address_v.text_rep();
+  if (table.list_rep() == seen.table && rows.size() == seen.scanned &&
+      (!seen.usable || seen.scanned == 0 ||
+       (list_of(rows[0]) == seen.first && list_of(rows[seen.scanned - 1]) == seen.last))) [[likely]]
+    return;
+  follow_change(ix, table);
 }
 
 }  // namespace
@@ -172,45 +164,53 @@ std::size_t find_binding(std::string_view key) {
   if (!table.is_list() || !as.is_number()) return find_binding_by_scan(key);
   Index& ix = index();
   follow(ix, table);
-  if (!ix.usable) return find_binding_by_scan(key);
+  if (!ix.seen.usable) return find_binding_by_scan(key);
   bool stale = false;
   const Entry* e = indexed(ix, table, as.num(), key, &stale);
   if (stale) return rescan(ix, key);
   return e ? e->row : 0;
 }
 
-std::size_t find_binding_for(const Value& address, std::string_view cut) {
+AddressLookup binding_detail::lookup_afresh(const Value& address) {
   static std::string key;  // reused; not held across calls
+  const plat::TextRep* rep = address.text_rep();
   const Value& table = tbl(sym::QX_RESISTANCES);
   const Value& as = active();
-  if (!table.is_list() || !as.is_number() || !address.is_text()) {
-    normalize_address(cut, key);
-    return find_binding(key);
+  std::size_t paren = rep->bytes.find('(');
+  auto cut = [&] { normalize_address(std::string_view(rep->bytes).substr(0, paren), key); };
+  if (!table.is_list() || !as.is_number()) {
+    cut();
+    return {find_binding(key), paren};  // the scan, raising where it must
   }
   Index& ix = index();
   follow(ix, table);
-  if (!ix.usable) {
-    normalize_address(cut, key);
-    return find_binding_by_scan(key);
+  // An answer kept for this very index and server is the answer the index
+  // gives, checked against the table as an index hit is.
+  plat::TextMemo& m = rep->memo;
+  if (m.stamp == ix.seen.generation && m.key == as.num() && ix.seen.usable) {
+    if (!m.found) return {0, paren};
+    const Entry& e = *static_cast<const Entry*>(m.found);
+    if (still_holds(e, table)) return {e.row, paren, &table.list_rep()->items[e.row - 1]};
   }
-  Memo& m = memo_slot(address.text_rep());
-  if (m.address.is_text() && m.address.text_rep() == address.text_rep() && m.server == as.num() &&
-      m.generation == ix.generation) {
-    if (!m.found) return 0;
-    if (still_holds(m.entry, table)) return m.entry.row;
-    normalize_address(cut, key);
-    return rescan(ix, key);
-  }
-  normalize_address(cut, key);
+  cut();
+  if (!ix.seen.usable) return {find_binding_by_scan(key), paren};
   bool stale = false;
   const Entry* e = indexed(ix, table, as.num(), key, &stale);
-  if (stale) return rescan(ix, key);
-  m.address = address;
-  m.server = as.num();
-  m.generation = ix.generation;
-  m.found = e != nullptr;
-  m.entry = e ? *e : Entry{};
-  return e ? e->row : 0;
+  if (stale) return {rescan(ix, key), paren};
+  // Entries stay put while the generation does, so the pointer is sound
+  // whenever the stamp matches.
+  m.stamp = ix.seen.generation;
+  m.key = as.num();
+  m.found = e;
+  m.extra = paren;
+  return {e ? e->row : 0, paren};
+}
+
+std::size_t find_binding_for(const Value& address, std::string_view cut) {
+  if (address.is_text()) return lookup_address(address).row;
+  std::string key;
+  normalize_address(cut, key);
+  return find_binding(key);
 }
 
 }  // namespace dz

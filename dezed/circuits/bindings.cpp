@@ -14,12 +14,27 @@ namespace {
 
 // While the run loop polls the message file, calls into application code
 // find the application's own table and record current again.
-void reselect_application_table() {
-  if (!sysmem(IN_POLL).as_log("IN_POLL")) return;
+[[gnu::noinline]] void reselect_saved_table() {
   const Value& alias = sysmem(SAVED_ALIAS);
   if (plat::is_empty_value(alias)) return;
   plat::dbf::select_alias(alias.as_str("saved alias"));
   plat::dbf::go_to(static_cast<long>(sysmem(SAVED_RECNO).as_num("saved record number")));
+}
+
+// The argument list replaces the call text's last two characters (its
+// "()"). A text shorter than two characters is replaced whole, so nothing
+// outside the text is ever read or written. Kept apart from QX_CALLR, whose
+// common call has no argument list.
+[[gnu::noinline]] Value call_with_arguments(const Value& call_text, std::string_view args) {
+  const std::string& text = call_text.as_str("call text");
+  std::string called = text.size() >= 2 ? text.substr(0, text.size() - 2) : std::string();
+  called += plat::rtrim_blanks(args);
+  return plat::eval(std::string_view(called));
+}
+
+inline void reselect_application_table() {
+  if (sysmem(IN_POLL).as_log("IN_POLL")) [[unlikely]]
+    reselect_saved_table();
 }
 
 }  // namespace
@@ -58,21 +73,21 @@ Value QX_CALLR_body(plat::Args a) {
   reselect_application_table();
   // The argument list runs from the first "(" to the end; the address is
   // what comes before it.
-  std::string_view address = a[0].as_str("QX_CALLR");
-  std::size_t paren = address.find('(');
-  std::string_view args = paren == std::string_view::npos ? std::string_view() : address.substr(paren);
-  std::size_t n = find_binding_for(a[0], address.substr(0, paren));
-  if (n == 0) return Value();
-  // Held by value: the called code may replace the row.
-  Value call_text = plat::at(plat::at(tbl(sym::QX_RESISTANCES), static_cast<double>(n)), 2);
+  const Value& given = a[0];
+  std::string_view address = given.as_str("QX_CALLR");
+  AddressLookup found = lookup_address(given);
+  if (found.row == 0) return Value();
+  std::string_view args =
+      found.paren == std::string_view::npos ? std::string_view() : address.substr(found.paren);
+  // Nothing has run since the lookup, so the row it checked is the table's
+  // row. The call text is read in place: eval holds the text before it runs
+  // anything, so the called code may replace the row.
+  const Value& row = found.row_value
+                         ? *found.row_value
+                         : plat::at(tbl(sym::QX_RESISTANCES), static_cast<double>(found.row));
+  const Value& call_text = plat::at(row, 2);
   if (args.empty()) return plat::eval(call_text);  // keeps the parse on the stored text
-  // The argument list replaces the call text's last two characters (its
-  // "()"). A text shorter than two characters is replaced whole, so
-  // nothing outside the text is ever read or written.
-  const std::string& text = call_text.as_str("call text");
-  std::string called = text.size() >= 2 ? text.substr(0, text.size() - 2) : std::string();
-  called += plat::rtrim_blanks(args);
-  return plat::eval(std::string_view(called));
+  return call_with_arguments(call_text, args);
 }
 
 }  // namespace dz

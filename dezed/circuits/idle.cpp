@@ -20,10 +20,14 @@ constexpr double kWaitStep = 0.001;
 // Whether the server of an idle row is shut down. An index that names no
 // server row (0 among them: rows registered with no server active) counts
 // as not shut down, so such a row still runs.
-bool server_shut_down(const Value& index) {
+inline bool server_shut_down(const Value& index) {
   const Value& servers = tbl(sym::QX_SERVERS);
   if (!index.is_number()) return false;
   double i = index.num();
+  if (i == g_server_pos.index) {  // a whole index of at least 1, seen before
+    if (g_server_pos.pos > plat::len(servers)) return false;
+    return plat::at(plat::at(servers, g_server_pos.pos), SHUTDOWN_FLAG).as_log("shutdown flag");
+  }
   if (!(i >= 1) || i > static_cast<double>(plat::len(servers)) || i != static_cast<long long>(i))
     return false;
   return plat::at(servers, i, SHUTDOWN_FLAG).as_log("shutdown flag");
@@ -42,12 +46,17 @@ Value QX_ADDRES_body(plat::Args a) {
 Value QX_DOEVENTS_body(plat::Args) {
   if (plat::len(tbl(sym::QX_IDLE)) == 0) return {};
   Value caller = active();
-  for (double i = 1; i <= static_cast<double>(plat::len(tbl(sym::QX_IDLE))); ++i) {
-    Value row = plat::at(tbl(sym::QX_IDLE), i);  // held: the call may replace the table
-    Value server = plat::at(row, 1);
+  plat::Proc* callr = QX_CALLR_proc();
+  for (std::size_t i = 1;; ++i) {
+    const Value& idle = tbl(sym::QX_IDLE);
+    if (i > plat::len(idle)) break;
+    // The row is read in place up to the call: nothing runs before it.
+    const Value& row = plat::at(idle, i);
+    const Value& server = plat::at(row, 1);
     if (server_shut_down(server)) continue;
     active() = server;
-    QX_CALLR(plat::at(row, 2));
+    Value address = plat::at(row, 2);  // held: the call may rewrite the row
+    plat::call(callr, &address, 1);
   }
   active() = caller;
   return {};

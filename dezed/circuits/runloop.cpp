@@ -52,14 +52,16 @@ bool switch_on(const Value& v) {
   return s.size() - i >= 2 && (s[i] == 'O' || s[i] == 'o') && (s[i + 1] == 'N' || s[i + 1] == 'n');
 }
 
-bool owned(const Value& row, int srv_field) { return plat::equals(plat::at(row, srv_field), active()); }
+inline bool owned(const Value& row, int srv_field) {
+  return plat::equals(plat::at(row, srv_field), active());
+}
 
 // The shutdown test: the run ends when it sees the flag.
-bool shut_down() { return as_field(SHUTDOWN_FLAG).as_log("shutdown flag"); }
+inline bool shut_down() { return as_field(SHUTDOWN_FLAG).as_log("shutdown flag"); }
 bool restart_requested() { return as_field(RESTART_FLAG).as_log("restart flag"); }
 // The shutdown test and the restart check that follows it at once, with
 // nothing run between them: one lookup of the server row serves both.
-bool shut_down_then_restart(bool* restart) {
+inline bool shut_down_then_restart(bool* restart) {
   const Value& server = as_row();
   if (plat::at(server, SHUTDOWN_FLAG).as_log("shutdown flag")) return true;
   *restart = plat::at(server, RESTART_FLAG).as_log("restart flag");
@@ -74,11 +76,15 @@ bool direction_is(const Value& d, double n) { return plat::equals(d, Value(n)); 
 // name is built afresh.
 class Addresses {
  public:
-  Value get(double row, const Value& circuit, const Value& branch, const Value& res) {
-    auto i = static_cast<std::size_t>(row) - 1;
-    if (i >= entries_.size()) entries_.resize(i + 1);
+  // The reference stays valid until the next get().
+  [[gnu::always_inline]] const Value& get(std::size_t row, const Value& circuit, const Value& branch,
+                                         const Value& res) {
+    std::size_t i = row - 1;
+    if (i >= entries_.size()) [[unlikely]]
+      entries_.resize(i + 1);
     Entry& e = entries_[i];
-    if (!same_text(e.circuit, circuit) || !same_text(e.branch, branch) || !same_text(e.res, res)) {
+    if (!same_text(e.circuit, circuit) || !same_text(e.branch, branch) || !same_text(e.res, res))
+        [[unlikely]] {
       std::string p = "Circuits\\";
       p += circuit.as_str("circuit name");
       p += '\\';
@@ -91,8 +97,9 @@ class Addresses {
   }
 
  private:
+  // The held value is a text (or NIL, never built): one type test suffices.
   static bool same_text(const Value& held, const Value& v) {
-    return held.is_text() && v.is_text() && held.text_rep() == v.text_rep();
+    return v.is_text() && held.is_text() && held.text_rep() == v.text_rep();
   }
   struct Entry {
     Value circuit, branch, res, address;
@@ -101,11 +108,20 @@ class Addresses {
 };
 
 // What one run keeps to itself: the server main resistance, read once when
-// the run starts, and the addresses it has built.
+// the run starts, the addresses it has built, and the two procedures it
+// calls at every step.
 struct Run {
   Value main;
   bool has_main = false;
   Addresses addresses;
+  plat::Proc* callr = QX_CALLR_proc();
+  plat::Proc* doevents = QX_DOEVENTS_proc();
+
+  // QX_CALLR, in its frame as always, of an address that the walk holds for
+  // the length of the call (in this Run or in a Visit): passed in place,
+  // without the copy of a call by value.
+  void call(const Value& address) const { plat::call(callr, &address, 1); }
+  void idle() const { plat::call(doevents, nullptr, 0); }
 };
 
 // What a circuit entry reads; fixed for the whole visit.
@@ -114,7 +130,7 @@ struct Visit {
   bool has_main = false;
 };
 
-bool belongs(const Value& row, const Visit& c, const Value& branch) {
+inline bool belongs(const Value& row, const Visit& c, const Value& branch) {
   return owned(row, kResSrv) && plat::equals(plat::at(row, kResCircuit), c.id) &&
          plat::equals(plat::at(row, kResBranch), branch);
 }
@@ -124,24 +140,29 @@ bool belongs(const Value& row, const Visit& c, const Value& branch) {
 // resistance, the shutdown test around every call.
 bool walk_forward(Run& run, const Visit& c, const Value& branch, const Value& branch_name) {
   bool restart = false;
-  for (double k = 1; k <= static_cast<double>(plat::len(tbl(sym::QX_RES))); ++k) {
-    Value row = plat::at(tbl(sym::QX_RES), k);
+  for (std::size_t k = 1;; ++k) {
+    // The table, the row and its name are read in place: nothing runs
+    // between the length test and the address being made, and the address
+    // is held by the run.
+    const Value& res = tbl(sym::QX_RES);
+    if (k > plat::len(res)) break;
+    const Value& row = plat::at(res, k);
     if (belongs(row, c, branch)) {
-      Value name = plat::at(row, kResName);
+      const Value& name = plat::at(row, kResName);
       sysmem(RUN_RES) = name;
-      Value address = run.addresses.get(k, c.name, branch_name, name);
+      const Value& address = run.addresses.get(k, c.name, branch_name, name);
       if (shut_down()) return true;
       if (c.has_main) {
-        QX_CALLR(c.main);
+        run.call(c.main);
         if (shut_down()) return true;
       }
-      QX_CALLR(address);
+      run.call(address);
       if (shut_down()) return true;
       if (c.has_main) {
-        QX_CALLR(c.main);
+        run.call(c.main);
         if (shut_down()) return true;
       }
-      QX_DOEVENTS();
+      run.idle();
       if (shut_down_then_restart(&restart)) return true;
       if (restart) return false;
       continue;
@@ -156,16 +177,16 @@ bool walk_forward(Run& run, const Visit& c, const Value& branch, const Value& br
 // the idle resistances after it, and one shutdown test at the end.
 bool walk_backward(Run& run, const Visit& c, const Value& branch, const Value& branch_name) {
   bool restart = false;
-  for (double k = static_cast<double>(plat::len(tbl(sym::QX_RES))); k >= 1; --k) {
-    Value row = plat::at(tbl(sym::QX_RES), k);
+  for (std::size_t k = plat::len(tbl(sym::QX_RES)); k >= 1; --k) {
+    const Value& row = plat::at(tbl(sym::QX_RES), k);
     if (belongs(row, c, branch)) {
-      Value name = plat::at(row, kResName);
+      const Value& name = plat::at(row, kResName);
       sysmem(RUN_RES) = name;
-      Value address = run.addresses.get(k, c.name, branch_name, name);
-      if (run.has_main) QX_CALLR(run.main);
-      QX_CALLR(address);
-      if (c.has_main) QX_CALLR(c.main);
-      QX_DOEVENTS();
+      const Value& address = run.addresses.get(k, c.name, branch_name, name);
+      if (run.has_main) run.call(run.main);
+      run.call(address);
+      if (c.has_main) run.call(c.main);
+      run.idle();
       if (shut_down_then_restart(&restart)) return true;
       if (restart) return false;
       continue;
@@ -178,13 +199,15 @@ bool walk_backward(Run& run, const Visit& c, const Value& branch, const Value& b
 // The branches of one circuit; the direction is read before each branch
 // row. A restart request leaves the walk with the flag still set.
 bool walk_branches(Run& run, const Visit& c) {
-  for (double j = 1; j <= static_cast<double>(plat::len(tbl(sym::QX_BRANCHES))); ++j) {
+  for (std::size_t j = 1; j <= plat::len(tbl(sym::QX_BRANCHES)); ++j) {
     Value direction = as_field(WALK_DIR);
-    Value row = plat::at(tbl(sym::QX_BRANCHES), j);
+    // The row is read in place up to the walks, which get what they need
+    // of it held.
+    const Value& row = plat::at(tbl(sym::QX_BRANCHES), j);
     if (owned(row, kBranchSrv) && plat::equals(plat::at(row, kBranchCircuit), c.id)) {
       Value id = plat::at(row, kBranchId);
       Value name = plat::at(row, kBranchName);
-      Value on = plat::at(row, kBranchSwitch);
+      const Value& on = plat::at(row, kBranchSwitch);
       sysmem(RUN_BRANCH) = name;
       if (switch_on(on)) {
         if (direction_is(direction, 1) || direction_is(direction, 3))
@@ -207,7 +230,7 @@ bool visit_circuit(Run& run, const Value& row) {
   sysmem(RUN_BRANCH) = no_branch();
   sysmem(RUN_RES) = no_resistance();
   c.has_main = !blank(c.main, "circuit main resistance");
-  if (c.has_main) QX_CALLR(c.main);
+  if (c.has_main) run.call(c.main);
   if (shut_down()) return true;
   return switch_on(on) && walk_branches(run, c);
 }
@@ -218,8 +241,10 @@ bool visit_circuit(Run& run, const Value& row) {
 // be shut down.
 bool walk_circuits(Run& run) {
   bool visited = false;
-  for (double i = 1; i <= static_cast<double>(plat::len(tbl(sym::QX_CIRCUITS))); ++i) {
-    Value row = plat::at(tbl(sym::QX_CIRCUITS), i);
+  for (std::size_t i = 1; i <= plat::len(tbl(sym::QX_CIRCUITS)); ++i) {
+    // Read in place: the visit takes what it needs of the row before it
+    // runs anything.
+    const Value& row = plat::at(tbl(sym::QX_CIRCUITS), i);
     if (owned(row, kCircuitSrv)) {
       visited = true;
       if (visit_circuit(run, row)) return true;
@@ -239,12 +264,14 @@ bool walk_circuits(Run& run) {
 void poll() {
   std::string alias = plat::dbf::alias();
   long recno = plat::dbf::recno();
+  // One shared empty text, so that a pass with no table open builds none.
+  static const Value empty("");
   sysmem(IN_POLL) = true;
-  sysmem(SAVED_ALIAS) = alias;
+  sysmem(SAVED_ALIAS) = alias.empty() ? empty : Value(alias);
   sysmem(SAVED_RECNO) = recno;
   call_registered(kCvSer);
   sysmem(IN_POLL) = false;
-  sysmem(SAVED_ALIAS) = "";
+  sysmem(SAVED_ALIAS) = empty;
   sysmem(SAVED_RECNO) = 0;
   if (alias.empty()) return;
   plat::dbf::select_alias(alias);
@@ -257,11 +284,11 @@ Value QX_FIREON_body(plat::Args) {
   Run run;
   run.main = as_field(MAIN_RES);
   run.has_main = !blank(run.main, "server main resistance");
-  if (run.has_main) QX_CALLR(run.main);
+  if (run.has_main) run.call(run.main);
   if (!call_registered(kSysWork).as_log("server start-up result")) return {};
   if (plat::len(tbl(sym::QX_CIRCUITS)) == 0) return {};
   for (;;) {
-    QX_DOEVENTS();
+    run.idle();
     poll();
     if (walk_circuits(run)) return {};
   }
