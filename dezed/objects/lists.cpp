@@ -20,8 +20,8 @@ constexpr int kBranchCircuit = 2, kBranchId = 3, kBranchName = 4;
 constexpr int kResCircuit = 2, kResBranch = 3, kResName = 5;
 constexpr double kVariable = 1;
 
-// One part of a split spec as a prefix needle, taken from the parts only
-// when a row first needs it: a spec with too few parts raises only once a
+// One part of a split layout text as a prefix needle, taken from the parts only
+// when a row first needs it: a layout text with too few parts raises only once a
 // row gets that far, and a step that finds nothing compares no name.
 class PartNeedle {
  public:

@@ -209,7 +209,7 @@ Value call_method(const std::string& object, const std::string& member, const Li
   Value result;
   {
     CallMark mark({server, key(object), m.link, super});
-    result = QX_CALLR("CIRCUITS\\" + link.methods.as_str("method spec") + "\\" + member);
+    result = QX_CALLR("CIRCUITS\\" + link.methods.as_str("method layout") + "\\" + member);
   }
   server_field(server, IN_METHOD) = nested ? was_in : Value(false);
   server_field(server, THIS_OBJECT) = nested ? was_this : Value(object);

@@ -187,7 +187,7 @@ TEST_F(ClassTest, AttributeAndMethodListsFollowTheirCompares) {
   dz::QX_NEWVAR("BLOCK", 2.0, "");
   struct Case {
     const char* which;  // "2" attribute list, "3" method list
-    Value spec;
+    Value layout;
     std::size_t count;
   } cases[] = {
       {"2", "DATA:L:S", 5},     {"2", " data : l : s ", 5}, {"2", "DA:L:", 5},  {"2", "DATA:K:S", 1},
@@ -197,8 +197,8 @@ TEST_F(ClassTest, AttributeAndMethodListsFollowTheirCompares) {
       {"3", "NOSUCH", 0},       {"3", "SYS_C1\\X", 0},
   };
   for (const Case& c : cases) {
-    Value list = std::string(c.which) == "2" ? dz::QX_HOOP2(c.spec) : dz::QX_HOOP3(c.spec);
-    EXPECT_EQ(plat::len(list), c.count) << c.which << " " << text(c.spec);
+    Value list = std::string(c.which) == "2" ? dz::QX_HOOP2(c.layout) : dz::QX_HOOP3(c.layout);
+    EXPECT_EQ(plat::len(list), c.count) << c.which << " " << text(c.layout);
   }
   // A missing part raises once a row needs it.
   for (auto bad : std::vector<std::function<void()>>{[] { dz::QX_HOOP2("DATA"); },

@@ -64,9 +64,9 @@ void ObjTest::gateway_defs() {
          {"CONNECT", "SENDDATA", "DATAARRIVAL", "CLOSE", "STARTUP", "SENDVETO", "NEW_CONNECTION", "LISTEN"});
 }
 
-void ObjTest::bind(const std::string& spec, const std::string& method, const std::string& proc) {
+void ObjTest::bind(const std::string& layout, const std::string& method, const std::string& proc) {
   plat::register_proc(proc, &method_body);
-  dz::QX_NEWR(proc + "()", "Circuits\\" + spec + "\\" + method);
+  dz::QX_NEWR(proc + "()", "Circuits\\" + layout + "\\" + method);
 }
 
 ObjTest::Quit ObjTest::expect_quit(const std::function<void()>& f) {

@@ -41,9 +41,9 @@ class ObjTest : public dztest::DezedTest {
   void subshell(const char* atom, const char* shell, const char* sub, std::vector<const char*> attrs);
   // A circuit and branch with resistances `methods`.
   void branch(const char* circuit, const char* br, std::vector<const char*> methods);
-  // Binds "Circuits\<spec>\<method>" to a test method named `proc`
+  // Binds "Circuits\<layout>\<method>" to a test method named `proc`
   // ("<proc>()" as call text).
-  void bind(const std::string& spec, const std::string& method, const std::string& proc);
+  void bind(const std::string& layout, const std::string& method, const std::string& proc);
 
   // Runs `f`, which must end the program; gives the exit code (-1 when it
   // returned) and what it wrote to the console meanwhile.
