@@ -3,6 +3,7 @@
 // veto-and-channel mode (QX_FLAG3 3) they fill in the handler of the veto
 // being defined. Any other mode does nothing.
 #include "dezed/dezed.h"
+#include "dezed/circuits/rows.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/trace.h"
 
@@ -29,8 +30,8 @@ Value QX_NEWCIRCUIT_body(plat::Args a) {
     Value row = row_of({active(), id, a[0], "", "OFF"});
     plat::append(tbl(sym::QX_CIRCUITS), row);
     if (trace::visible())
-      trace::show(" Creating New CIRCUIT...", {{" CIRCUIT NAME       : ", plat::at(row, 3), Kind::Text},
-                                               {" CIRCUIT ID         : ", plat::at(row, 2), Kind::Number}});
+      trace::show(" Creating New CIRCUIT...", {{" CIRCUIT NAME       : ", plat::at(row, kCircuitName), Kind::Text},
+                                               {" CIRCUIT ID         : ", plat::at(row, kCircuitId), Kind::Number}});
   } else if (veto_mode()) {
     fill_veto(VETO_HANDLER_CIRCUIT, a[0]);
   }
@@ -39,14 +40,14 @@ Value QX_NEWCIRCUIT_body(plat::Args a) {
 
 Value QX_MRESIS_body(plat::Args a) {
   if (circuit_mode())
-    last_circuit_field(4) = a[0];
+    last_circuit_field(kCircuitMain) = a[0];
   else if (veto_mode())
     fill_veto(VETO_HANDLER_RES, a[0]);
   return Value();
 }
 
 Value QX_MSWITCH_body(plat::Args a) {
-  if (circuit_mode()) last_circuit_field(5) = a[0];
+  if (circuit_mode()) last_circuit_field(kCircuitSwitch) = a[0];
   return Value();
 }
 
@@ -56,8 +57,8 @@ Value QX_NEWBRANCH_body(plat::Args a) {
     Value row = row_of({active(), as_field(CIRCUIT_COUNT), id, a[0], 0.0, "OFF"});
     plat::append(tbl(sym::QX_BRANCHES), row);
     if (trace::visible())
-      trace::show(" Creating New BRANCH...", {{" BRANCH NAME       : ", plat::at(row, 4), Kind::Text},
-                                              {" BRANCH ID         : ", plat::at(row, 3), Kind::Number}});
+      trace::show(" Creating New BRANCH...", {{" BRANCH NAME       : ", plat::at(row, kBranchName), Kind::Text},
+                                              {" BRANCH ID         : ", plat::at(row, kBranchId), Kind::Number}});
   } else if (veto_mode()) {
     fill_veto(VETO_HANDLER_BRANCH, a[0]);
   }
@@ -65,12 +66,12 @@ Value QX_NEWBRANCH_body(plat::Args a) {
 }
 
 Value QX_BPATO_body(plat::Args a) {
-  if (circuit_mode()) last_branch_field(5) = a[0];
+  if (circuit_mode()) last_branch_field(kBranchParallel) = a[0];
   return Value();
 }
 
 Value QX_BSWITCH_body(plat::Args a) {
-  if (circuit_mode()) last_branch_field(6) = a[0];
+  if (circuit_mode()) last_branch_field(kBranchSwitch) = a[0];
   return Value();
 }
 
@@ -81,8 +82,8 @@ Value QX_NRESIS_body(plat::Args a) {
     plat::append(tbl(sym::QX_RES), row);
     if (trace::visible())
       trace::show(" Creating New RESISTANCE...",
-                  {{" RESISTANCE NAME       : ", plat::at(row, 5), Kind::Text},
-                   {" RESISTANCE ID         : ", plat::at(row, 4), Kind::Number}});
+                  {{" RESISTANCE NAME       : ", plat::at(row, kResName), Kind::Text},
+                   {" RESISTANCE ID         : ", plat::at(row, kResId), Kind::Number}});
   } else if (veto_mode()) {
     fill_veto(VETO_HANDLER_RES, a[0]);
   }

@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "dezed/dezed.h"
+#include "dezed/circuits/rows.h"
 #include "platform/dbf.h"
 
 namespace dz {
 
 namespace {
 
-// Fields of the rows the walk reads.
-constexpr int kCircuitSrv = 1, kCircuitId = 2, kCircuitName = 3, kCircuitMain = 4,
-              kCircuitSwitch = 5;
-constexpr int kBranchSrv = 1, kBranchCircuit = 2, kBranchId = 3, kBranchName = 4,
-              kBranchSwitch = 6;
-constexpr int kResSrv = 1, kResCircuit = 2, kResBranch = 3, kResName = 5;
 
 // Procedures of later subsystems, called by their registered names: the
 // start-up by server kind and the message file poll.

@@ -6,16 +6,12 @@
 #include <string>
 
 #include "dezed/dezed.h"
+#include "dezed/circuits/rows.h"
 
 namespace dz {
 
 namespace {
 
-// Fields of the rows written here.
-constexpr int kCircuitSrv = 1, kCircuitId = 2, kCircuitName = 3, kCircuitMain = 4,
-              kCircuitSwitch = 5;
-constexpr int kBranchSrv = 1, kBranchCircuit = 2, kBranchName = 4, kBranchParallel = 5,
-              kBranchSwitch = 6;
 
 std::string name_key(const Value& v, const char* what) {
   return plat::upper(plat::trim(v.as_str(what)));

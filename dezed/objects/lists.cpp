@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dezed/dezed.h"
+#include "dezed/circuits/rows.h"
 
 namespace dz {
 
@@ -15,9 +16,6 @@ constexpr int kAtomId = 2, kAtomName = 3;
 constexpr int kShellAtom = 2, kShellId = 3, kShellName = 4;
 constexpr int kSubAtom = 2, kSubShell = 3, kSubId = 4, kSubName = 5;
 constexpr int kElAtom = 2, kElShell = 3, kElSub = 4, kElType = 6, kElName = 7;
-constexpr int kCircuitId = 2, kCircuitName = 3;
-constexpr int kBranchCircuit = 2, kBranchId = 3, kBranchName = 4;
-constexpr int kResCircuit = 2, kResBranch = 3, kResName = 5;
 constexpr double kVariable = 1;
 
 // One part of a split layout text as a prefix needle, taken from the parts only
