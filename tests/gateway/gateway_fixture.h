@@ -86,20 +86,7 @@ class GatewayTest : public DezedTest {
   // The records as our reader sees them: the six fields joined by "|",
   // trailing blanks removed.
   std::vector<std::string> records() const {
-    std::vector<std::string> out;
-    int before = dbf::current_area();
-    dbf::select_free_area();
-    dbf::open(qx2, "MSGCHECK");
-    for (long n = 1; n <= dbf::reccount(); ++n) {
-      dbf::go_to(n);
-      std::string line;
-      for (const char* f : {"OP_CODE", "QX_R1", "QX_R2", "QX_R3", "QX_R4", "QX_R5"})
-        line += (std::string(f) == "OP_CODE" ? "" : "|") + plat::rtrim_blanks(dbf::field_get(f).str());
-      out.push_back(line);
-    }
-    dbf::close();
-    dbf::select_area(before);
-    return out;
+    return read_with_ours(qx2, {"OP_CODE", "QX_R1", "QX_R2", "QX_R3", "QX_R4", "QX_R5"});
   }
   // Both readers agree, and the file holds exactly `want`.
   void expect_records(const std::vector<std::string>& want) {

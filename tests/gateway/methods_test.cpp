@@ -152,22 +152,14 @@ TEST_F(MethodsTest, RefusedLockLosesThoseRecordsAndTheMethodGoesOn) {
   expect_records(want);
   dbf::close_all();
 
-  std::string path = qx2;
-  ChildProcess child([path](ChildProcess& self) {
-    dbf::select_free_area();
-    dbf::open(path, "HOLDER");
-    if (!dbf::file_lock()) return 2;
-    self.reply("locked");
-    self.await();
-    return 0;
-  });
-  ASSERT_EQ(child.receive(), "locked");
+  auto child = hold_file_lock(qx2);
+  ASSERT_TRUE(child);
   std::size_t before = con().output().size();
   dz::QX_CSD("lost");
   EXPECT_EQ(con().output().substr(before), "\nLock Process Failed\nLock Process Failed");
   EXPECT_TRUE(gateway_on());
-  child.send("done");
-  EXPECT_EQ(child.wait(), 0);
+  child->send("done");
+  EXPECT_EQ(child->wait(), 0);
   // With the lock free again the next send goes through.
   dz::QX_CSD("kept");
   want.push_back(data_rec("kept", 1));

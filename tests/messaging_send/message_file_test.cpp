@@ -41,20 +41,7 @@ class MessageFileTest : public MessagingTest {
   // The records as our reader sees them: the six fields joined by "|",
   // trailing blanks removed.
   std::vector<std::string> records() const {
-    std::vector<std::string> out;
-    int before = dbf::current_area();
-    dbf::select_free_area();
-    dbf::open(qx2, "MSGCHECK");
-    for (long n = 1; n <= dbf::reccount(); ++n) {
-      dbf::go_to(n);
-      std::string line;
-      for (const char* f : {"OP_CODE", "QX_R1", "QX_R2", "QX_R3", "QX_R4", "QX_R5"})
-        line += (line.empty() && std::string(f) == "OP_CODE" ? "" : "|") + plat::rtrim_blanks(dbf::field_get(f).str());
-      out.push_back(line);
-    }
-    dbf::close();
-    dbf::select_area(before);
-    return out;
+    return read_with_ours(qx2, {"OP_CODE", "QX_R1", "QX_R2", "QX_R3", "QX_R4", "QX_R5"});
   }
 
   // Both readers agree, and the file holds exactly `want`.
@@ -207,16 +194,8 @@ TEST_F(MessageFileTest, ValuesThatAreNotTextsRaiseWithNothingWritten) {
 }
 
 TEST_F(MessageFileTest, LockHeldByAnotherProcessWritesNothing) {
-  std::string path = qx2;
-  ChildProcess child([path](ChildProcess& self) {
-    dbf::select_free_area();
-    dbf::open(path, "HOLDER");
-    if (!dbf::file_lock()) return 2;
-    self.reply("locked");
-    self.await();  // hold the lock until the parent is done
-    return 0;
-  });
-  ASSERT_EQ(child.receive(), "locked");
+  auto child = hold_file_lock(qx2);
+  ASSERT_TRUE(child);
   sender({"A", "B"});
   level_two();
   dz::QX_CCONNECT();
@@ -227,8 +206,8 @@ TEST_F(MessageFileTest, LockHeldByAnotherProcessWritesNothing) {
   EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 0);
   EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 0u);
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
-  child.send("done");
-  EXPECT_EQ(child.wait(), 0);
+  child->send("done");
+  EXPECT_EQ(child->wait(), 0);
   EXPECT_TRUE(records().empty());
   // With the lock free again the same connection goes through.
   dz::QX_CCONNECT();

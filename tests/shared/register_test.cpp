@@ -20,22 +20,9 @@ namespace {
 using plat::Value;
 namespace dbf = plat::dbf;
 
-std::string rtrim(const std::string& s) { return plat::rtrim_blanks(s); }
-
 // The records of the register as our own reader sees them.
 std::vector<std::string> read_register(const std::string& path) {
-  std::vector<std::string> out;
-  int before = dbf::current_area();
-  dbf::select_free_area();
-  dbf::open(path, "REGCHECK");
-  for (long n = 1; n <= dbf::reccount(); ++n) {
-    dbf::go_to(n);
-    out.push_back(rtrim(dbf::field_get("QX_F1").str()) + "|" + rtrim(dbf::field_get("QX_F2").str()) +
-                  "|" + rtrim(dbf::field_get("QX_F3").str()));
-  }
-  dbf::close();
-  dbf::select_area(before);
-  return out;
+  return read_with_ours(path, {"QX_F1", "QX_F2", "QX_F3"});
 }
 
 class SharedTest : public DezedTest {
@@ -181,23 +168,15 @@ TEST_F(SharedTest, SecondOnClosesTheOpenSharedFile) {
 }
 
 TEST_F(SharedTest, LockHeldByAnotherProcessRegistersNothing) {
-  std::string path = qx1;
-  ChildProcess child([path](ChildProcess& self) {
-    dbf::select_free_area();
-    dbf::open(path, "HOLDER");
-    if (!dbf::file_lock()) return 2;
-    self.reply("locked");
-    self.await();  // hold the lock until the parent is done
-    return 0;
-  });
-  ASSERT_EQ(child.receive(), "locked");
+  auto child = hold_file_lock(qx1);
+  ASSERT_TRUE(child);
   dz::QX_SVSL("2");
   dz::QX_NEWSERVER("Server1", "Slave", "000");
   EXPECT_EQ(con().output(), "\nLock Process Failed");
   EXPECT_EQ(rows(dz::sym::QX_SERVERS), 1u);  // created all the same
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
-  child.send("done");
-  EXPECT_EQ(child.wait(), 0);
+  child->send("done");
+  EXPECT_EQ(child->wait(), 0);
   EXPECT_TRUE(read_register(qx1).empty());
 }
 

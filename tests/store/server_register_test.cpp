@@ -2,6 +2,7 @@
 // any other level no file is touched.
 #include "platform/dbf.h"
 #include "store/dezed_fixture.h"
+#include "support/dbfread.h"
 #include "support/tmpdir.h"
 
 namespace dztest {
@@ -19,20 +20,7 @@ class ServerRegisterTest : public DezedTest {
     DezedTest::TearDown();
   }
   // The register's records as "name/type/eigen" texts, trailing blanks cut.
-  std::vector<std::string> records() {
-    plat::dbf::select_free_area();
-    EXPECT_TRUE(plat::dbf::open(dir.file("QX1.DBF"), "CHECK"));
-    std::vector<std::string> out;
-    for (long n = 1; n <= plat::dbf::reccount(); ++n) {
-      plat::dbf::go_to(n);
-      std::string r;
-      for (const char* f : {"QX_F1", "QX_F2", "QX_F3"})
-        r += (r.empty() ? "" : "/") + plat::rtrim_blanks(plat::dbf::field_get(f).str());
-      out.push_back(r);
-    }
-    plat::dbf::close();
-    return out;
-  }
+  std::vector<std::string> records() { return read_with_ours(dir.file("QX1.DBF"), {"QX_F1", "QX_F2", "QX_F3"}, "/"); }
   TmpDir dir;
 };
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/dbf.h"
+
 namespace dztest {
 
 std::vector<std::string> read_with_dbfread(const std::string& path) {
@@ -23,6 +25,38 @@ std::vector<std::string> read_with_dbfread(const std::string& path) {
   }
   EXPECT_EQ(pclose(p), 0) << "the independent reader failed on " << path;
   return lines;
+}
+
+std::vector<std::string> read_with_ours(const std::string& path, const std::vector<std::string>& fields,
+                                        const std::string& sep) {
+  namespace dbf = plat::dbf;
+  std::vector<std::string> out;
+  int before = dbf::current_area();
+  dbf::select_free_area();
+  dbf::open(path, "TESTREAD");
+  for (long n = 1; n <= dbf::reccount(); ++n) {
+    dbf::go_to(n);
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      line += (i ? sep : "") + plat::rtrim_blanks(dbf::field_get(fields[i]).str());
+    out.push_back(line);
+  }
+  dbf::close();
+  dbf::select_area(before);
+  return out;
+}
+
+std::unique_ptr<ChildProcess> hold_file_lock(const std::string& path) {
+  auto child = std::make_unique<ChildProcess>([path](ChildProcess& self) {
+    plat::dbf::select_free_area();
+    plat::dbf::open(path, "HOLDER");
+    if (!plat::dbf::file_lock()) return 2;
+    self.reply("locked");
+    self.await();  // hold the lock until the test is done
+    return 0;
+  });
+  if (child->receive() != "locked") return nullptr;
+  return child;
 }
 
 }  // namespace dztest
