@@ -69,7 +69,7 @@ Value R8555908324_1_body(plat::Args) {
   plat::set_line(kStepTime);
   plat::declare_private(mytime, plat::clock().time_of_day());
   plat::set_line(kStepPrint);
-  plat::qout({plat::var(mytime)});
+  plat::line_out({plat::var(mytime)});
   plat::set_line(kStepWait);
   plat::wait_key(10);
   plat::set_line(kStepEnd);

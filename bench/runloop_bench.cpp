@@ -78,7 +78,7 @@ void BM_RunLoopForward(benchmark::State& state) {
       static_cast<double>(kSteps), benchmark::Counter::kIsIterationInvariantRate |
                                        benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RunLoopForward)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RunLoopForward)->Unit(benchmark::kMillisecond);
 
 // The same procedures in the same order, called directly.
 void BM_PlainLoopDirect(benchmark::State& state) {
@@ -95,7 +95,7 @@ void BM_PlainLoopDirect(benchmark::State& state) {
       static_cast<double>(kSteps), benchmark::Counter::kIsIterationInvariantRate |
                                        benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlainLoopDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainLoopDirect)->Unit(benchmark::kMillisecond);
 
 // The same procedures in the same order, each in its own frame as every
 // call of a registered procedure runs.
@@ -113,7 +113,7 @@ void BM_PlainLoopFramed(benchmark::State& state) {
       static_cast<double>(kSteps), benchmark::Counter::kIsIterationInvariantRate |
                                        benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlainLoopFramed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainLoopFramed)->Unit(benchmark::kMillisecond);
 
 // The same calls made through the framework's road into application code,
 // as the run loop makes them (each resistance by its address, then the idle
@@ -135,7 +135,7 @@ void BM_PlainLoopThroughCallr(benchmark::State& state) {
       static_cast<double>(kSteps), benchmark::Counter::kIsIterationInvariantRate |
                                        benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlainLoopThroughCallr)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainLoopThroughCallr)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

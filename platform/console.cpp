@@ -89,7 +89,10 @@ class StreamConsole : public Console {
 
   // Output is written through at once, so it stays in order with anything
   // else the process writes and nothing is lost however the process ends.
-  void write(std::string_view text) override { os::write_stream(out_, text); }
+  void write(std::string_view text) override {
+    os::write_stream(out_, text);
+    note_written(text);
+  }
 
   void set_color(std::string_view color) override {
     if (!ansi_) return;
@@ -101,6 +104,7 @@ class StreamConsole : public Console {
   void clear() override {
     if (!ansi_) return;
     os::write_stream(out_, sgr_ + "\x1b[2J\x1b[H");  // erase in the current colour, then home
+    note_column(0);
   }
 
   void set_pos(int row, int col) override {
@@ -108,6 +112,7 @@ class StreamConsole : public Console {
     char buf[32];
     std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", (row < 0 ? 0 : row) + 1, (col < 0 ? 0 : col) + 1);
     os::write_stream(out_, buf);
+    note_column(col);
   }
 
   int wait_key(double seconds) override {
@@ -201,9 +206,9 @@ std::string console_text(const Value& v) {
   return "";
 }
 
-void qout(std::initializer_list<Value> values) { console().write("\n" + join(values)); }
-void qout_text(std::string_view text) { console().write("\n" + std::string(text)); }
-void qqout(std::initializer_list<Value> values) { console().write(join(values)); }
+void line_out(std::initializer_list<Value> values) { console().write("\n" + join(values)); }
+void line_out_text(std::string_view text) { console().write("\n" + std::string(text)); }
+void write_out(std::initializer_list<Value> values) { console().write(join(values)); }
 void set_color(std::string_view color) { console().set_color(color); }
 void clear_screen() { console().clear(); }
 void set_pos(int row, int col) { console().set_pos(row, col); }
@@ -217,6 +222,7 @@ RecordingConsole::RecordingConsole(std::string keys) : keys_(std::move(keys)) {}
 void RecordingConsole::write(std::string_view text) {
   ops_.push_back({"write", std::string(text)});
   output_ += text;
+  note_written(text);
   for (char ch : text) {
     if (ch == '\n') {
       ++row_;
@@ -244,12 +250,14 @@ void RecordingConsole::clear() {
   ops_.push_back({"clear", ""});
   rows_.clear();
   row_ = col_ = 0;
+  note_column(0);
 }
 
 void RecordingConsole::set_pos(int row, int col) {
   ops_.push_back({"pos", "", row, col});
   row_ = row < 0 ? 0 : row;
   col_ = col < 0 ? 0 : col;
+  note_column(col_);
 }
 
 int RecordingConsole::wait_key(double seconds) {

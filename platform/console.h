@@ -33,6 +33,24 @@ class Console {
   virtual void flush() {}
   // Puts the terminal back as it was found (idempotent).
   virtual void restore() {}
+
+  // Whether the last line written is unfinished: text was written after the
+  // last line break (or the cursor was placed past the first column).
+  bool line_open() const { return line_open_; }
+  // Finishes an unfinished line, so that what comes next starts a line of its own.
+  void end_line() {
+    if (line_open_) write("\n");
+  }
+
+ protected:
+  // Each console calls these from what it really puts on the screen.
+  void note_written(std::string_view text) {
+    if (!text.empty()) line_open_ = text.back() != '\n';
+  }
+  void note_column(int col) { line_open_ = col > 0; }
+
+ private:
+  bool line_open_ = false;
 };
 
 Console& console();
@@ -54,10 +72,10 @@ std::string ansi_color(std::string_view color);
 
 // The console operations as the framework uses them.
 // A console line: a line break first, then the values joined by one blank.
-void qout(std::initializer_list<Value> values);
-void qout_text(std::string_view text);
+void line_out(std::initializer_list<Value> values);
+void line_out_text(std::string_view text);
 // Without a line break.
-void qqout(std::initializer_list<Value> values);
+void write_out(std::initializer_list<Value> values);
 void set_color(std::string_view color);
 void clear_screen();
 void set_pos(int row, int col);

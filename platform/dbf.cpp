@@ -422,12 +422,12 @@ void go_to(long n) {
   t.loaded = false;
 }
 
-long recno() {
+long record_number() {
   Table* t = current_table();
   return t ? t->recno : 0;
 }
 
-long reccount() {
+long record_count() {
   Table* t = current_table();
   return t ? count_of(*t, "record count") : 0;
 }

@@ -4,7 +4,7 @@
 // one of them is the current area (area 1 at start). Every table is opened
 // shared, for reading and writing. Operations on the current area that need
 // a table raise "Workarea not in use" when it holds none; the queries
-// recno(), reccount(), alias() and deleted() answer 0, 0, "" and false.
+// record_number(), record_count(), alias() and deleted() answer 0, 0, "" and false.
 //
 // Locks are exclusive byte-range locks on the table file itself, the same
 // layout for every process that shares the file:
@@ -89,8 +89,8 @@ bool append_blank();
 // Moves to record n; a number beyond the last record (or below 1) positions
 // on an empty record after the end.
 void go_to(long n);
-long recno();
-long reccount();
+long record_number();
+long record_count();
 bool at_end();  // on the empty record after the end
 bool deleted();
 // Marks the current record deleted; needs the record lock or the file lock

@@ -1,4 +1,4 @@
-// The DBF file format (dBASE III layout), without any file access.
+// The DBF file format (the level 3 layout), without any file access.
 //
 // Layout: a 32-byte header (version, date of last update, record count at
 // 4-7, header length at 8-9, record length at 10-11, little-endian), one

@@ -51,12 +51,15 @@ Value INIT_body(Args) {
   return Value();
 }
 
-// The stop box: title and text on standard error. It is closed by a key
+// The stop box: title and text on standard error, starting on a line of its
+// own when the console's last line is unfinished (the two streams often
+// share one terminal). It is closed by a key
 // only when someone can see it and press one: with standard input and
 // standard error on a terminal; otherwise it returns at once.
 Value MSGSTOP_body(Args a) {
   const std::string& text = a[0].as_str("MSGSTOP");
   const std::string& title = a[1].as_str("MSGSTOP");
+  console().end_line();
   console().flush();
   std::fflush(stdout);
   os::write_stream(2, title + "\n" + host_lines(text));

@@ -152,7 +152,8 @@ class Value {
 };
 
 const char* type_name(Type t);
-// One-letter type code, as the original runtime's VALTYPE gives it.
+// One-letter type code of a value: U nil, L logical, N number, C text, A list
+// (the letters the object layer stores in attribute entries).
 char type_letter(const Value& v);
 
 // ---- Checked 1-based list access: the one path for indexing rows. ----

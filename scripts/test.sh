@@ -43,9 +43,19 @@ if command -v clang++ >/dev/null; then
     -rss_limit_mb=4096 -print_final_stats=0 "$root/build/fuzz/corpus" 2>&1 | grep -E "^Done|ERROR|SUMMARY"
 fi
 
+# Both test stages run even when the first fails; the script fails at the end.
+failed=()
 echo "== tests"
-ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure --no-tests=error
+ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure --no-tests=error || failed+=(tests)
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build/sanitize" -j "$jobs" --output-on-failure --no-tests=error
+  ctest --test-dir "$root/build/sanitize" -j "$jobs" --output-on-failure --no-tests=error || failed+=(sanitizer)
+echo "== benchmarks, each once with a short minimum time"
+DZ_BENCH_BUILD="$root/build/release" DZ_BENCH_MIN_TIME=0.01 bash "$root/scripts/bench.sh" >/dev/null || failed+=(benchmarks)
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "== all passed"
 

@@ -258,7 +258,7 @@ bool walk_circuits(Run& run) {
 // afterwards.
 void poll() {
   std::string alias = plat::dbf::alias();
-  long recno = plat::dbf::recno();
+  long recno = plat::dbf::record_number();
   // One shared empty text, so that a pass with no table open builds none.
   static const Value empty("");
   sysmem(IN_POLL) = true;

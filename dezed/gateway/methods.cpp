@@ -108,7 +108,7 @@ Value RAVQIN7_body(plat::Args) {
 // NEW_CONNECTION: accepts a connect being delivered.
 Value RAVQIN8_body(plat::Args) {
   if (plat::call_name("QX_RTCON").as_log("QX_RTCON")) {
-    plat::qout_text("THERE ARE CONNECTION");
+    plat::line_out_text("THERE ARE CONNECTION");
     plat::call_name("QX_ACCCON");
   }
   return Value();

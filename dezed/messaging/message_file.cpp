@@ -34,7 +34,7 @@ void append_records(const std::vector<Record>& records,
   QX_OVFILE(std::string(kFileName));
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!dbf::file_lock()) {
-      plat::qout_text("Lock Process Failed");
+      plat::line_out_text("Lock Process Failed");
       continue;
     }
     // Under the file lock the append takes no record lock, so it does not
@@ -42,7 +42,7 @@ void append_records(const std::vector<Record>& records,
     if (dbf::append_blank()) {
       for (const FieldValue& f : records[i]) dbf::field_put(f.name, f.value);
       dbf::commit_all();
-      long recno = dbf::recno();
+      long recno = dbf::record_number();
       dbf::unlock();
       if (written) written(i, recno);
     } else {

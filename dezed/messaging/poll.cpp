@@ -55,7 +55,7 @@ bool holds_connection(const Value& n) {
 // released right after.
 void mark_current_deleted() {
   if (!dbf::record_lock()) {
-    plat::qout_text("Lock Process Failed");
+    plat::line_out_text("Lock Process Failed");
     return;
   }
   dbf::mark_deleted();
@@ -147,11 +147,11 @@ Value QX_CVSER_body(plat::Args) {
   open_file();
   if (as_field(FIRST_POLL).as_log("first poll")) {
     // Every record already in the file is passed over for good.
-    as_field(MSG_CURSOR) = static_cast<double>(dbf::reccount());
+    as_field(MSG_CURSOR) = static_cast<double>(dbf::record_count());
     as_field(FIRST_POLL) = false;
   }
   double cursor = as_field(MSG_CURSOR).as_num("message cursor");
-  auto count = static_cast<double>(dbf::reccount());
+  auto count = static_cast<double>(dbf::record_count());
   if (count < cursor) {
     // Shortened by another process: what is left was looked at or is
     // gone; new records are read from the new end on.
@@ -184,7 +184,7 @@ Value QX_VSL2ICA_body(plat::Args a) { return holds_connection(a[0]); }
 
 Value QX_VSL2DFCA_body(plat::Args a) {
   double n = a[0].as_num("QX_VSL2DFCA");
-  long back = dbf::recno();
+  long back = dbf::record_number();
   const Value& list = as_field(ACCEPTED_LIST);
   for (std::size_t i = plat::len(list); i >= 1; --i)
     if (plat::equals(plat::at(list, static_cast<double>(i)), Value(n))) plat::remove_at(list, static_cast<double>(i));

@@ -37,7 +37,7 @@ void answer_pending_connect(Held&& held, Any&& any) {
     if (dbf::record_lock())
       held();
     else
-      plat::qout_text("Lock Process Failed");
+      plat::line_out_text("Lock Process Failed");
     any();
   }
   QX_CVFILE();
@@ -101,7 +101,7 @@ Value QX_ACCCON_body(plat::Args) {
                          [] {
                            // Recorded also when the lock was refused: nothing
                            // reads QX_R5, so the exchange goes on as accepted.
-                           auto recno = static_cast<double>(dbf::recno());
+                           auto recno = static_cast<double>(dbf::record_number());
                            plat::append(as_field(ACCEPTED_LIST), recno);
                            as_field(CONN_RECNO) = recno;
                            sysmem(CONN_TARGETS) = Value::list_of({dbf::field_get("QX_R1")});

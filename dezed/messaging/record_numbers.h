@@ -10,7 +10,7 @@ namespace dz::msgfile {
 // to the record count. Any other would move to the empty record after the
 // end, where a lock would fall on a record not yet written.
 inline bool names_record(double n) {
-  return n >= 1 && n <= static_cast<double>(plat::dbf::reccount()) &&
+  return n >= 1 && n <= static_cast<double>(plat::dbf::record_count()) &&
          n == static_cast<double>(static_cast<long>(n));
 }
 

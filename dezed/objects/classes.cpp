@@ -57,7 +57,7 @@ Value QX_NOBJECT_body(plat::Args a) {
   double id = next_id(OBJECT_COUNT);
   double class_row = first_own_prefix(sym::QX_CLASSES, class_name);
   if (class_row == 0) {
-    plat::qout_text("Error : class not found");
+    plat::line_out_text("Error : class not found");
     // A failure, so the program ends with a failure's exit code.
     plat::quit(1);
   }

@@ -32,7 +32,7 @@ std::string key(const Value& v, const char* what) { return key(v.as_str(what)); 
 // The layer's fatal errors: the message on new console lines, then the end
 // of the program with a failure's exit code.
 [[noreturn]] void fatal(std::initializer_list<std::string> lines) {
-  for (const std::string& line : lines) plat::qout_text(line);
+  for (const std::string& line : lines) plat::line_out_text(line);
   plat::quit(1);
 }
 

@@ -47,7 +47,7 @@ Value QX_CVFILE_body(plat::Args) {
 void register_server_shared(const Value& name, const Value& type, const Value& eigen) {
   QX_OVFILE("QX1.DBF");
   if (!plat::dbf::file_lock()) {
-    plat::qout_text("Lock Process Failed");
+    plat::line_out_text("Lock Process Failed");
     QX_CVFILE();
     return;
   }

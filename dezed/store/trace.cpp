@@ -15,7 +15,7 @@ void show_with(std::optional<std::string_view> title, const std::function<void()
   plat::clear_screen();
   plat::set_pos(0, 0);
   plat::end_input_form();
-  if (title) plat::qout_text(*title);  // a console line: the title stands on row 1
+  if (title) plat::line_out_text(*title);  // a console line: the title stands on row 1
   body();
   plat::wait_key(0);  // no time limit
 }
@@ -26,13 +26,13 @@ void field_line(const Field& f) {
     line += f.value.as_str("trace screen");
   else
     line += plat::num_str10(f.value.as_num("trace screen"));
-  plat::qout_text(line);
+  plat::line_out_text(line);
 }
 
 void show(std::optional<std::string_view> title, std::initializer_list<Field> fields) {
   show_with(title, [&] {
-    plat::qout_text("");
-    plat::qout_text("");
+    plat::line_out_text("");
+    plat::line_out_text("");
     for (const Field& f : fields) field_line(f);
   });
 }

@@ -88,22 +88,22 @@ void show_definition(const Value& def) {
            " " + plat::at(def, first + 2).as_str("trace screen");
   };
   trace::show_with(" Creating New Virtual Data File...", [&] {
-    plat::qout_text("");
-    plat::qout_text("");
-    plat::qout_text("     File Name :" + plat::at(def, DEF_NAME).as_str("trace screen"));
-    plat::qout_text("     Details in :" + three(DEF_DET_ATOM));
-    plat::qout_text("     Data in :" + three(DEF_DATA_ATOM));
+    plat::line_out_text("");
+    plat::line_out_text("");
+    plat::line_out_text("     File Name :" + plat::at(def, DEF_NAME).as_str("trace screen"));
+    plat::line_out_text("     Details in :" + three(DEF_DET_ATOM));
+    plat::line_out_text("     Data in :" + three(DEF_DATA_ATOM));
   });
 }
 
 void show_open(const std::string& name) {
   trace::show_with(" Open Virtual Data File...", [&] {
-    plat::qout_text("  " + name);
-    plat::qout_text("     Details :");
+    plat::line_out_text("  " + name);
+    plat::line_out_text("     Details :");
     Value fields = sysmem(VDF_FIELDS);
     for (std::size_t i = 1; i <= plat::len(fields); ++i) {
       const Value& d = plat::at(fields, static_cast<double>(i));
-      for (int part = 1; part <= 3; ++part) plat::qout_text(plat::at(d, part).as_str("trace screen") + " ");
+      for (int part = 1; part <= 3; ++part) plat::line_out_text(plat::at(d, part).as_str("trace screen") + " ");
     }
   });
 }

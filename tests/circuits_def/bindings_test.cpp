@@ -368,7 +368,7 @@ TEST_F(ReselectTest, DuringThePollTheApplicationsTableIsMadeCurrent) {
     poll(true, "app", 2);
     c.call();
     EXPECT_EQ(plat::dbf::alias(), "APP") << c.what;
-    EXPECT_EQ(plat::dbf::recno(), 2) << c.what;
+    EXPECT_EQ(plat::dbf::record_number(), 2) << c.what;
   }
 }
 

@@ -63,7 +63,7 @@ TEST_F(PollTable, ApplicationTableIsCurrentAgainAfterThePoll) {
   poll_in_own_area();
   std::vector<std::string> seen;
   auto where = [&seen](const char* who) {
-    seen.push_back(std::string(who) + ":" + dbf::alias() + "#" + std::to_string(dbf::recno()) + " " +
+    seen.push_back(std::string(who) + ":" + dbf::alias() + "#" + std::to_string(dbf::record_number()) + " " +
                    plat::describe(dz::sysmem(dz::IN_POLL)) + " " +
                    plat::describe(dz::sysmem(dz::SAVED_ALIAS)) + " " +
                    plat::describe(dz::sysmem(dz::SAVED_RECNO)));

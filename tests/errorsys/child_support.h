@@ -188,7 +188,7 @@ inline std::vector<std::string> table_names(const std::string& path) {
   std::vector<std::string> names;
   plat::dbf::select_free_area();
   plat::dbf::open(path);
-  for (long n = 1; n <= plat::dbf::reccount(); ++n) {
+  for (long n = 1; n <= plat::dbf::record_count(); ++n) {
     plat::dbf::go_to(n);
     names.push_back(plat::dbf::field_get("NAME").str());
   }

@@ -81,7 +81,7 @@ TEST_F(MethodsTest, CloseActsAlsoWhenCalledByAddress) {
 }
 
 Value acccon_count(plat::Args) {
-  plat::qout_text("<accepted>");
+  plat::line_out_text("<accepted>");
   return Value();
 }
 

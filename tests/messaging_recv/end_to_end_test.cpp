@@ -140,7 +140,7 @@ TEST_F(EndToEndTest, SenderProcessAndFiredReceiver) {
   }
   // The application's table is current again, on its record.
   EXPECT_EQ(dbf::alias(), "APP");
-  EXPECT_EQ(dbf::recno(), 2);
+  EXPECT_EQ(dbf::record_number(), 2);
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
 
   EXPECT_EQ(channel_values(), "d1,d2,d3");

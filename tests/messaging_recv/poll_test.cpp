@@ -318,13 +318,13 @@ TEST_F(PollTest, AcceptedListTestAndRemoval) {
   dz::QX_OVFILE("QX2.DBF");
   dbf::go_to(2);
   dz::QX_VSL2DFCA(5.0);
-  EXPECT_EQ(dbf::recno(), 2);
+  EXPECT_EQ(dbf::record_number(), 2);
   EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({3.0, 7.0}));
   dz::QX_VSL2DFCA(3.0);
   EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({7.0}));
   // Numbers that name no record mark nothing.
   for (double n : {0.0, 9.0, 2.5, -1.0}) dz::QX_VSL2DFCA(n);
-  EXPECT_EQ(dbf::recno(), 2);
+  EXPECT_EQ(dbf::record_number(), 2);
   dz::QX_CVFILE();
   for (long n = 1; n <= 8; ++n) EXPECT_EQ(deleted(n), n == 3 || n == 5) << n;
   EXPECT_EQ(con().output(), "");

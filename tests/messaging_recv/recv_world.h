@@ -104,7 +104,7 @@ class FileTest : public RecvTest {
         {"OP_CODE", &op}, {"QX_R1", &r1}, {"QX_R2", &r2}, {"QX_R3", &r3}, {"QX_R4", &r4}, {"QX_R5", &r5}};
     for (auto& f : fields) dbf::field_put(f.first, *f.second);
     dbf::commit_all();
-    long n = dbf::recno();
+    long n = dbf::record_number();
     dbf::unlock();
     dbf::close();
     dbf::select_area(before);
@@ -141,7 +141,7 @@ class FileTest : public RecvTest {
   std::string stored(long n, const char* f) {
     return with_record(n, [f] { return dbf::field_get(f).str(); });
   }
-  long count() { return with_record(0, [] { return dbf::reccount(); }); }
+  long count() { return with_record(0, [] { return dbf::record_count(); }); }
 
   // The first poll of the active server: every record then in the file
   // is passed over.

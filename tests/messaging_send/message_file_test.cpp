@@ -121,7 +121,7 @@ TEST_F(MessageFileTest, FieldsAreWrittenWholeToTheirWidth) {
   dz::QX_CSD(std::string(300, 'x'));
   dbf::select_free_area();
   dbf::open(qx2, "MSGCHECK");
-  ASSERT_EQ(dbf::reccount(), 2);
+  ASSERT_EQ(dbf::record_count(), 2);
   dbf::go_to(2);
   EXPECT_EQ(dbf::field_get("OP_CODE").str(), "3");
   EXPECT_EQ(dbf::field_get("QX_R1").str(), "S" + std::string(39, ' '));

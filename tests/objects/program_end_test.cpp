@@ -10,19 +10,19 @@ using plat::Value;
 
 Value missing_parent_body(plat::Args) {
   dz::QX_NCLASS("MOTOR", "DEVICE", "", "");
-  plat::qout_text("not reached");
+  plat::line_out_text("not reached");
   return Value();
 }
 
 Value missing_object_body(plat::Args) {
   dz::QX_OOP2("NOSUCH.RUN()");
-  plat::qout_text("not reached");
+  plat::line_out_text("not reached");
   return Value();
 }
 
 Value missing_class_body(plat::Args) {
   dz::QX_NOBJECT("P", "NOSUCH");
-  plat::qout_text("not reached");
+  plat::line_out_text("not reached");
   return Value();
 }
 

@@ -7,6 +7,8 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/kit.h"
+#include "platform/runtime.h"
 #include "support/child_process.h"
 #include "support/runtime_fixture.h"
 
@@ -56,13 +58,13 @@ TEST(ConsoleText, ShowsValuesAsTheConsoleDoes) {
 class RecordingConsoleTest : public dztest::RuntimeTest {};
 
 TEST_F(RecordingConsoleTest, ConsoleLinesStartWithALineBreak) {
-  plat::qout({Value("14:05:09")});
+  plat::line_out({Value("14:05:09")});
   EXPECT_EQ(con().output(), "\n14:05:09");
-  plat::qout({Value("a"), Value(1), Value(true), Value()});
+  plat::line_out({Value("a"), Value(1), Value(true), Value()});
   EXPECT_EQ(con().output(), "\n14:05:09\na          1 .T. NIL");
-  plat::qqout({Value("x"), Value("y")});
-  plat::qout_text("t");
-  plat::qout({});
+  plat::write_out({Value("x"), Value("y")});
+  plat::line_out_text("t");
+  plat::line_out({});
   EXPECT_EQ(con().output(), "\n14:05:09\na          1 .T. NILx y\nt\n");
   ASSERT_GE(con().rows().size(), 4u);
   EXPECT_EQ(con().row(0), "");
@@ -79,12 +81,12 @@ TEST_F(RecordingConsoleTest, TraceScreenSequenceIsRecorded) {
   plat::clear_screen();
   plat::set_pos(0, 0);
   plat::end_input_form();
-  plat::qout_text(" Creating New Server...");
-  plat::qout({});
-  plat::qout({});
-  plat::qout({Value(" NAME     : " + plat::console_text(Value("Server1")))});  // label and value joined
-  plat::qout({Value(" ATOMS    : " + plat::console_text(Value(0)))});
-  plat::qout({Value("a"), Value(2)});                                        // values: one blank between
+  plat::line_out_text(" Creating New Server...");
+  plat::line_out({});
+  plat::line_out({});
+  plat::line_out({Value(" NAME     : " + plat::console_text(Value("Server1")))});  // label and value joined
+  plat::line_out({Value(" ATOMS    : " + plat::console_text(Value(0)))});
+  plat::line_out({Value("a"), Value(2)});                                        // values: one blank between
   EXPECT_EQ(plat::wait_key(0), 'k');
 
   EXPECT_EQ(con().color(), "BG+/RB");
@@ -108,15 +110,15 @@ TEST_F(RecordingConsoleTest, TraceScreenSequenceIsRecorded) {
 }
 
 TEST_F(RecordingConsoleTest, ClearEmptiesTheScreenAndPositionsOverwrite) {
-  plat::qout_text("first");
-  plat::qout_text("second");
+  plat::line_out_text("first");
+  plat::line_out_text("second");
   plat::clear_screen();
   EXPECT_TRUE(con().rows().empty());
-  plat::qqout({Value("abcdef")});  // at the home position after a clear
+  plat::write_out({Value("abcdef")});  // at the home position after a clear
   plat::set_pos(0, 2);
-  plat::qqout({Value("XY")});
+  plat::write_out({Value("XY")});
   plat::set_pos(2, 3);
-  plat::qqout({Value("z")});
+  plat::write_out({Value("z")});
   EXPECT_EQ(con().row(0), "abXYef");
   EXPECT_EQ(con().row(1), "");
   EXPECT_EQ(con().row(2), "   z");
@@ -251,3 +253,49 @@ TEST_F(StreamConsoleTest, ProgramConsoleWithoutTerminalInAChild) {
 }
 
 }  // namespace
+
+// ---- The stop box after console output ----
+
+namespace {
+
+// Runs f with standard error sent to a file; returns what it wrote there.
+template <class F>
+std::string capture_stderr(F&& f) {
+  char name[] = "/tmp/dz_stderr_XXXXXX";
+  int fd = mkstemp(name);
+  int saved = dup(2);
+  dup2(fd, 2);
+  f();
+  dup2(saved, 2);
+  close(saved);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  lseek(fd, 0, SEEK_SET);
+  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  unlink(name);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(RecordingConsoleTest, StopBoxStartsOnALineOfItsOwn) {
+  plat::kit::register_procs();
+  struct Case {
+    const char* before;   // console output before the box
+    const char* after;    // the console's output once the box is shown
+  } cases[] = {
+      {"\n10:05:32", "\n10:05:32\n"},  // the time line is unfinished: it is ended first
+      {"\n10:05:32\n", "\n10:05:32\n"},  // a finished line is left as it is
+      {"", ""},  // nothing written: nothing added
+  };
+  for (const Case& c : cases) {
+    con().clear();
+    std::size_t mark = con().output().size();
+    if (*c.before) plat::write_out({Value(c.before)});
+    std::string err = capture_stderr([] { plat::call_name("MSGSTOP", {Value("the text"), Value("Runtime Error")}); });
+    EXPECT_EQ(con().output().substr(mark), c.after) << c.before;
+    EXPECT_EQ(err, "Runtime Error\nthe text\n");
+  }
+}

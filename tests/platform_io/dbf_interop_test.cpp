@@ -85,7 +85,7 @@ t.close()
   ASSERT_EQ(f.size(), 3u);
   EXPECT_EQ(f[2].name, "NOTE");
   EXPECT_EQ(f[2].width, 254);
-  ASSERT_EQ(db::reccount(), 4);
+  ASSERT_EQ(db::record_count(), 4);
   struct Row {
     std::string name, city, note;
     bool deleted;
@@ -152,7 +152,7 @@ t.close()
 )",
          {p});
   ASSERT_TRUE(db::open(p));
-  ASSERT_EQ(db::reccount(), 1);
+  ASSERT_EQ(db::record_count(), 1);
   ASSERT_TRUE(db::file_lock());
   ASSERT_TRUE(db::append_blank());
   db::field_put("OP_CODE", Value("3"));
@@ -188,7 +188,7 @@ t.close()
 )",
          {p});
   ASSERT_TRUE(db::open(p));
-  EXPECT_EQ(db::reccount(), 3);
+  EXPECT_EQ(db::record_count(), 3);
   db::go_to(3);
   EXPECT_EQ(text(db::field_get("QX_R1")), pad("theirs again", 40));
 }

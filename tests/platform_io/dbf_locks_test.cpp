@@ -95,7 +95,7 @@ TEST_F(DbfLockTest, LocksAreTheSharedByteRanges) {
   db::go_to(1);
   ASSERT_TRUE(db::record_lock());
   ASSERT_TRUE(db::append_blank());
-  EXPECT_EQ(db::recno(), 4);
+  EXPECT_EQ(db::record_number(), 4);
   EXPECT_TRUE(taken(p, B));
   EXPECT_TRUE(taken(p, B + 4));
   EXPECT_FALSE(taken(p, B + 1));
@@ -162,7 +162,7 @@ TEST_F(DbfLockTest, OurFileLockMakesTheOthersLocksFail) {
     bool app = db::append_blank();
     bool net = plat::network_error();
     self.reply(std::to_string(rec) + std::to_string(file) + std::to_string(app) + std::to_string(net) + " " +
-               std::to_string(gens.size() == 1 ? gens[0] : -1) + " " + std::to_string(db::reccount()));
+               std::to_string(gens.size() == 1 ? gens[0] : -1) + " " + std::to_string(db::record_count()));
     if (self.await() != "again") return 3;
     rec = db::record_lock();
     file = db::file_lock();
@@ -172,7 +172,7 @@ TEST_F(DbfLockTest, OurFileLockMakesTheOthersLocksFail) {
     db::commit_all();
     db::unlock();
     self.reply(std::to_string(rec) + std::to_string(file) + std::to_string(app) + std::to_string(net) + " " +
-               std::to_string(db::recno()));
+               std::to_string(db::record_number()));
     db::close();
     return 0;
   });
@@ -186,7 +186,7 @@ TEST_F(DbfLockTest, OurFileLockMakesTheOthersLocksFail) {
   child.send("again");
   EXPECT_EQ(child.receive(), "1110 4");
   EXPECT_EQ(child.wait(), 0);
-  EXPECT_EQ(db::reccount(), 4);
+  EXPECT_EQ(db::record_count(), 4);
   db::go_to(4);
   EXPECT_EQ(text(db::field_get("A")), pad("child", 8));
 }
@@ -237,10 +237,10 @@ TEST_F(DbfLockTest, AppendsOfTwoAreasOnOneFileNeverWaitOnThemselves) {
   db::field_put("A", Value("fromA"));
   db::select_alias("B");
   ASSERT_TRUE(db::append_blank());  // writes A's record first, then appends after it
-  EXPECT_EQ(db::recno(), 3);
+  EXPECT_EQ(db::record_number(), 3);
   db::field_put("A", Value("fromB"));
   db::commit_all(false);
-  EXPECT_EQ(db::reccount(), 3);
+  EXPECT_EQ(db::record_count(), 3);
   db::go_to(2);
   EXPECT_EQ(text(db::field_get("A")), pad("fromA", 8));
   db::go_to(3);
@@ -253,7 +253,7 @@ TEST_F(DbfLockTest, AppendWaitsForTheHeaderLock) {
     db::select_free_area();
     if (!db::open(p)) return 1;
     if (!db::append_blank()) return 2;  // holds the header lock until committed
-    self.reply(std::to_string(db::recno()));
+    self.reply(std::to_string(db::record_number()));
     usleep(400 * 1000);
     db::field_put("A", Value("first"));
     db::commit_all(false);
@@ -264,12 +264,12 @@ TEST_F(DbfLockTest, AppendWaitsForTheHeaderLock) {
   });
   ASSERT_EQ(child.receive(), "3");
   ASSERT_TRUE(db::open(p));
-  EXPECT_EQ(db::reccount(), 2);  // the child's record is not visible before it is whole
+  EXPECT_EQ(db::record_count(), 2);  // the child's record is not visible before it is whole
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(db::append_blank());
   auto waited = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(waited, std::chrono::milliseconds(250));
-  EXPECT_EQ(db::recno(), 4);
+  EXPECT_EQ(db::record_number(), 4);
   db::field_put("A", Value("second"));
   db::commit_all(false);
   child.send("end");
@@ -329,7 +329,7 @@ TEST_F(DbfLockTest, AppendsOfSeveralProcessesFollowOneAnother) {
   long seen_max = 0;
   int torn = 0;
   for (int round = 0; round < 4000 && seen_max < kProcs * kRecords; ++round) {
-    long n = db::reccount();
+    long n = db::record_count();
     if (n > seen_max) seen_max = n;
     if (n > 0) {
       db::go_to(n);
@@ -345,7 +345,7 @@ TEST_F(DbfLockTest, AppendsOfSeveralProcessesFollowOneAnother) {
   EXPECT_EQ(torn, 0);
 
   const long total = kProcs * kRecords;
-  EXPECT_EQ(db::reccount(), total);
+  EXPECT_EQ(db::record_count(), total);
   std::map<int, std::set<int>> got;
   std::map<int, int> last_seq;
   for (long n = 1; n <= total; ++n) {

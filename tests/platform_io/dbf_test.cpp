@@ -32,8 +32,8 @@ TEST_F(DbfTest, ReadsTheSampleFixtureIncludingItsDeletedRecord) {
   EXPECT_EQ(f[2].name, "CODE");
   EXPECT_EQ(f[2].width, 10);
   EXPECT_EQ(f[2].type, 'C');
-  EXPECT_EQ(db::reccount(), 3);  // the end-of-file byte is not a record
-  EXPECT_EQ(db::recno(), 1);
+  EXPECT_EQ(db::record_count(), 3);  // the end-of-file byte is not a record
+  EXPECT_EQ(db::record_number(), 1);
   EXPECT_FALSE(db::at_end());
 
   struct Row {
@@ -43,7 +43,7 @@ TEST_F(DbfTest, ReadsTheSampleFixtureIncludingItsDeletedRecord) {
   for (long n = 1; n <= 3; ++n) {
     db::go_to(n);
     const Row& r = rows[n - 1];
-    EXPECT_EQ(db::recno(), n);
+    EXPECT_EQ(db::record_number(), n);
     EXPECT_EQ(text(db::field_get("NAME")), pad(r.name, 20));
     EXPECT_EQ(text(db::field_get("city")), pad(r.city, 15));  // names in any case
     EXPECT_EQ(text(db::field_get("Code")), pad(r.code, 10));
@@ -67,9 +67,9 @@ TEST_F(DbfTest, ReadsTheSharedFileFixtures) {
       EXPECT_EQ(f[i].name, c.fields[i].first);
       EXPECT_EQ(f[i].width, c.fields[i].second);
     }
-    EXPECT_EQ(db::reccount(), 0);
+    EXPECT_EQ(db::record_count(), 0);
     EXPECT_TRUE(db::at_end());
-    EXPECT_EQ(db::recno(), 1);
+    EXPECT_EQ(db::record_number(), 1);
     db::close();
   }
 }
@@ -83,8 +83,8 @@ TEST_F(DbfTest, AppendWriteCommitAndReadBack) {
   ASSERT_TRUE(db::open(p));
   ASSERT_TRUE(db::file_lock());
   ASSERT_TRUE(db::append_blank());
-  EXPECT_EQ(db::recno(), 1);
-  EXPECT_EQ(db::reccount(), 1);
+  EXPECT_EQ(db::record_number(), 1);
+  EXPECT_EQ(db::record_count(), 1);
   EXPECT_EQ(text(db::field_get("QX_F1")), std::string(40, ' '));  // a record of blanks
   db::field_put("QX_F1", Value("Server1"));
   db::field_put("QX_F2", Value("Slave"));
@@ -101,7 +101,7 @@ TEST_F(DbfTest, AppendWriteCommitAndReadBack) {
   EXPECT_EQ(after.substr(hl), " " + pad("Server1", 40) + pad("Slave", 20) + pad("000", 20) + "\x1a");
 
   ASSERT_TRUE(db::open(p));
-  EXPECT_EQ(db::reccount(), 1);
+  EXPECT_EQ(db::record_count(), 1);
   EXPECT_EQ(text(db::field_get("QX_F2")), pad("Slave", 20));
 }
 
@@ -211,7 +211,7 @@ TEST_F(DbfTest, MarkDeletedKeepsTheRecord) {
   db::unlock();
   db::close();
   ASSERT_TRUE(db::open(p));
-  EXPECT_EQ(db::reccount(), 3);
+  EXPECT_EQ(db::record_count(), 3);
   db::go_to(3);
   EXPECT_TRUE(db::deleted());
   EXPECT_EQ(text(db::field_get("NAME")), pad("Gamma", 20));  // still read
@@ -224,13 +224,13 @@ TEST_F(DbfTest, MovingPastTheEndGivesAnEmptyRecordAfterIt) {
   for (long n : {4L, 100L, 0L, -7L}) {
     db::go_to(n);
     EXPECT_TRUE(db::at_end()) << n;
-    EXPECT_EQ(db::recno(), 4) << n;
+    EXPECT_EQ(db::record_number(), 4) << n;
     EXPECT_EQ(text(db::field_get("NAME")), std::string(20, ' ')) << n;
     EXPECT_FALSE(db::deleted()) << n;
   }
   db::go_to(2);
   EXPECT_FALSE(db::at_end());
-  EXPECT_EQ(db::recno(), 2);
+  EXPECT_EQ(db::record_number(), 2);
 }
 
 // ---- Work areas and aliases ----
@@ -323,8 +323,8 @@ TEST_F(DbfTest, EmptyWorkAreaOperations) {
     EXPECT_EQ(desc(e), "Workarea not in use") << c.what;
   }
   // The queries answer for an empty area, and releasing or closing does nothing.
-  EXPECT_EQ(db::recno(), 0);
-  EXPECT_EQ(db::reccount(), 0);
+  EXPECT_EQ(db::record_number(), 0);
+  EXPECT_EQ(db::record_count(), 0);
   EXPECT_EQ(db::alias(), "");
   EXPECT_FALSE(db::deleted());
   db::unlock();
@@ -364,7 +364,7 @@ TEST_F(DbfTest, FailedOpenRaisesTheOpenErrorWithTheOsCode) {
   auto e = expect_error([] { db::file_lock(); });  // the caller's next operation
   EXPECT_EQ(desc(e), "Workarea not in use");
   db::select_alias("QX2");  // the other table is untouched
-  EXPECT_EQ(db::reccount(), 0);
+  EXPECT_EQ(db::record_count(), 0);
 }
 
 TEST_F(DbfTest, SystemPathAtTheRootIsMapped) {
@@ -387,13 +387,13 @@ TEST_F(DbfTest, RecordCountFollowsTheFile) {
   ASSERT_TRUE(db::file_lock());
   ASSERT_TRUE(db::append_blank());
   db::field_put("A", Value("abc"));
-  EXPECT_EQ(db::reccount(), 1);  // this area counts its new record at once
+  EXPECT_EQ(db::record_count(), 1);  // this area counts its new record at once
   db::select_alias("R");
-  EXPECT_EQ(db::reccount(), 0);  // not yet committed: not in the file
+  EXPECT_EQ(db::record_count(), 0);  // not yet committed: not in the file
   db::select_alias("W");
   db::commit_all(false);
   db::select_alias("R");
-  EXPECT_EQ(db::reccount(), 1);  // counted from the file, without reopening
+  EXPECT_EQ(db::record_count(), 1);  // counted from the file, without reopening
   db::go_to(1);
   EXPECT_EQ(text(db::field_get("A")), "abc");
 }
@@ -426,7 +426,7 @@ TEST_F(DbfTest, RecordCountIsWholeCommittedRecords) {
   for (const Case& c : cases) {
     dztest::write_bytes(p, c.bytes);
     ASSERT_TRUE(db::open(p)) << c.what;
-    EXPECT_EQ(db::reccount(), c.count) << c.what;
+    EXPECT_EQ(db::record_count(), c.count) << c.what;
     db::go_to(c.count + 1);
     EXPECT_TRUE(db::at_end()) << c.what;
     db::close();
@@ -436,7 +436,7 @@ TEST_F(DbfTest, RecordCountIsWholeCommittedRecords) {
   ASSERT_TRUE(db::open(p));
   ASSERT_TRUE(db::file_lock());
   ASSERT_TRUE(db::append_blank());
-  EXPECT_EQ(db::recno(), 3);
+  EXPECT_EQ(db::record_number(), 3);
   db::field_put("A", Value("ccc"));
   db::close();
   EXPECT_EQ(dztest::read_bytes(p), with_count(3) + " aaa bbb ccc\x1a");
@@ -514,7 +514,7 @@ TEST_F(DbfTest, RandomHeaderDamageIsHandled) {
     try {
       ASSERT_TRUE(db::open(p));
       ++opened;
-      long n = db::reccount();
+      long n = db::record_count();
       EXPECT_LE(n, 3);
       for (long r = 1; r <= n + 1; ++r) {
         db::go_to(r);

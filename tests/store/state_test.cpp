@@ -260,7 +260,7 @@ TEST_F(StateTest, ServerTraceScreen) {
   EXPECT_EQ(ops.back().text, "0");
   EXPECT_EQ(con().waits(), 1);
   // The colour is not restored: later output keeps it.
-  plat::qout_text("later");
+  plat::line_out_text("later");
   EXPECT_EQ(con().color(), "BG+/RB");
 }
 

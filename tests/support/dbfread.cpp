@@ -34,7 +34,7 @@ std::vector<std::string> read_with_ours(const std::string& path, const std::vect
   int before = dbf::current_area();
   dbf::select_free_area();
   dbf::open(path, "TESTREAD");
-  for (long n = 1; n <= dbf::reccount(); ++n) {
+  for (long n = 1; n <= dbf::record_count(); ++n) {
     dbf::go_to(n);
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i)
