@@ -51,7 +51,10 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/sanitize" -j "$jobs" --output-on-failure --no-tests=error || failed+=(sanitizer)
 echo "== benchmarks, each once with a short minimum time"
-DZ_BENCH_BUILD="$root/build/release" DZ_BENCH_MIN_TIME=0.01 bash "$root/scripts/bench.sh" >/dev/null || failed+=(benchmarks)
+if ! DZ_BENCH_BUILD="$root/build/release" DZ_BENCH_MIN_TIME=0.01 bash "$root/scripts/bench.sh" >"$root/build/bench.log" 2>&1; then
+  cat "$root/build/bench.log"
+  failed+=(benchmarks)
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
