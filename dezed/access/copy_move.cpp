@@ -42,13 +42,6 @@ bool carried(const Value& row, const SubshellIds& src) {
          plat::equals(plat::at(row, EL_SUBSHELLID), src.subshell) && plat::equals(plat::at(row, EL_TYPE), kVariable);
 }
 
-// The server a carried electron belongs to afterwards: the target
-// subshell's, so that its ids name that subshell even when another server
-// holds it; the source row's own when the target was not found.
-Value server_after(const Value& row, const SubshellIds& target) {
-  return target.found() ? target.server : plat::at(row, EL_SERVER);
-}
-
 void copy(const Ends& e) {
   if (!e.source.found()) return;
   const Value& vars = tbl(sym::QX_VARS);
@@ -57,9 +50,13 @@ void copy(const Ends& e) {
   for (std::size_t i = 1; i <= n; ++i) {
     Value row = plat::at(vars, static_cast<double>(i));
     if (!carried(row, e.source)) continue;
-    double id = next_id(ELECTRON_COUNT);
+    // The copy stays the source server's electron, so its id comes from
+    // that server's counter: ids stay unique within a server. A copy still
+    // needs an active server, as it did when the active server counted.
+    as_row();
+    double id = next_id_of(e.source.server, ELECTRON_COUNT);
     // The value itself: a list is shared by source and copy.
-    plat::append(vars, row_of({server_after(row, e.target), e.target.atom, e.target.shell, e.target.subshell, id,
+    plat::append(vars, row_of({plat::at(row, EL_SERVER), e.target.atom, e.target.shell, e.target.subshell, id,
                                plat::at(row, EL_TYPE), plat::at(row, EL_NAME), plat::at(row, EL_VALUE)}));
   }
 }
@@ -72,7 +69,7 @@ void move(const Ends& e) {
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
     const Value& row = plat::at(vars, static_cast<double>(i));
     if (!carried(row, e.source)) continue;
-    plat::at(row, EL_SERVER) = e.target.server;
+    // Only the three ids: the row keeps its server, id, type, name and value.
     plat::at(row, EL_ATOMID) = e.target.atom;
     plat::at(row, EL_SHELLID) = e.target.shell;
     plat::at(row, EL_SUBSHELLID) = e.target.subshell;

@@ -33,6 +33,12 @@ void write_value(const Value& v) {
   plat::at(tbl(sym::QX_VARS), r, EL_VALUE) = v;
 }
 
+// The deletions take every entry as a row number: an entry that is not a
+// number raises before anything is removed.
+void require_row_numbers(const Value& list) {
+  for (const Value& e : list.as_list("electron list")) e.as_num("electron entry");
+}
+
 // Removes the current entry and, when it designates one, its electron row;
 // the entries above that row are renumbered so they keep their electrons.
 void delete_current() {
@@ -40,15 +46,16 @@ void delete_current() {
   if (pos == 0) return;
   Value list = sysmem(ELIST);
   Value entry = plat::at(list, pos);  // past the end raises
+  require_row_numbers(list);
   double r = electron_row_of(entry);
   plat::remove_at(list, pos);
   sysmem(ELIST_POS) = pos - 1;
-  // An entry that designates no row (0, stale, not a number) removes no
-  // other electron in its place.
+  // An entry that designates no row (0, stale, not whole) removes no other
+  // electron in its place.
   if (r == 0) return;
   plat::remove_at(tbl(sym::QX_VARS), r);
   for (Value& e : list.as_list("electron list"))
-    if (e.is_number() && e.num() > r) e = e.num() - 1;
+    if (e.num() > r) e = e.num() - 1;
 }
 
 // Removes every row the list designates, each once, keeping the others in
@@ -56,6 +63,7 @@ void delete_current() {
 void delete_listed() {
   const Value& list = sysmem(ELIST);
   if (plat::len(list) == 0) return;
+  require_row_numbers(list);
   const Value& vars = tbl(sym::QX_VARS);
   std::vector<bool> doomed(plat::len(vars) + 1, false);
   for (const Value& e : list.as_list("electron list"))

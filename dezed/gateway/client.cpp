@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dezed/dezed.h"
+#include "dezed/gateway/gateway_off.h"
 #include "dezed/store/rows.h"
 
 namespace dz {
@@ -107,17 +108,13 @@ void bind_functions() {
 }
 
 // GATEWAY_ON is cleared while a wrapped send runs, so that the method's own
-// sends go to the message file; it is set again also when the send fails.
+// sends go to the message file; afterwards it has the value it had before
+// (a wrapper called with the gateway off leaves it off).
 void wrapped_send(const Value& text, const char* method) {
-  sysmem(GATEWAY_ON) = false;
-  try {
+  with_gateway_off([&] {
     QX_OOP1("VSL3.DATASTR", text);
     QX_OOP2(method);
-  } catch (...) {
-    sysmem(GATEWAY_ON) = true;
-    throw;
-  }
-  sysmem(GATEWAY_ON) = true;
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dezed/dezed.h"
+#include "dezed/gateway/gateway_off.h"
 #include "platform/console.h"
 #include "platform/textfile.h"
 
@@ -17,27 +18,41 @@ constexpr char kEndOfFile = '\x1a';
 // The methods that send data act only when run through the object layer.
 bool in_method() { return QX_CASMETHOD().as_log("QX_CASMETHOD"); }
 
-// CONNECT and LISTEN speak to the gateway server itself: their sends run
-// with GATEWAY_ON cleared and so go to the message file. With the gateway
-// on, a gateway server that was given an access point would otherwise hand
-// the connect back to this method, without end.
-template <class F>
-void to_gateway_server(F&& sends) {
-  Value was = sysmem(GATEWAY_ON);
-  sysmem(GATEWAY_ON) = false;
-  try {
-    sends();
-  } catch (...) {
-    sysmem(GATEWAY_ON) = was;
-    throw;
+// Connection row fields: name, and the connection electron's names from 9.
+constexpr int kConnName = 3, kConnElectron = 9;
+
+bool is_text(const Value& v, const char* text) { return v.is_text() && v.str() == text; }
+
+// Makes the client's own connection current: the first connection of the
+// active server named "MYCON" whose connection electron is DATA / K / P /
+// MYCON, as the client definition made it. A prefix search over every
+// server's connections could pick another server's client or a connection
+// of the application whose names only begin alike. With none, the current
+// connection stays, as after a selection that finds nothing.
+void select_own_connection() {
+  const Value& connections = tbl(sym::QX_CONNECTIONS);
+  const Value& server = active();
+  for (std::size_t i = 1; i <= plat::len(connections); ++i) {
+    const Value& row = plat::at(connections, static_cast<double>(i));
+    if (!plat::equals(plat::at(row, 1), server) || !is_text(plat::at(row, kConnName), "MYCON")) continue;
+    bool own = true;
+    int f = kConnElectron;
+    for (const char* name : {"DATA", "K", "P", "MYCON"}) own = own && is_text(plat::at(row, f++), name);
+    if (own) {
+      sysmem(CUR_CONN) = static_cast<double>(i);
+      return;
+    }
   }
-  sysmem(GATEWAY_ON) = was;
 }
 
 // CONNECT and LISTEN begin alike: the client's connection, a connect to
-// its target, then the socket address and port as data.
+// its target, then the socket address and port as data. They speak to the
+// gateway server itself, so their sends run with GATEWAY_ON cleared and go
+// to the message file: with the gateway on, a gateway server that was given
+// an access point would otherwise hand the connect back to this method,
+// without end.
 void open_link() {
-  QX_SCC("DATA", "K", "P", "MYCON");
+  select_own_connection();
   QX_CCONNECT();
   QX_CSD(QX_OOP2("VSL3.SOCKET_ADDRESS"));
   QX_CSD(QX_OOP2("VSL3.SOCKET_PORT"));
@@ -62,7 +77,7 @@ std::string read_shared_folder_file() {
 // CONNECT
 Value RAVQIN1_body(plat::Args) {
   if (!in_method()) return Value();
-  to_gateway_server([] {
+  with_gateway_off([] {
     open_link();
     QX_CSV("CONNECT");
   });
@@ -88,10 +103,16 @@ Value RAVQIN4_body(plat::Args) {
 }
 
 // STARTUP: link level 2 and the shared folder from "VETOPATH.TXT", read
-// anew at each run. Leading blanks and line breaks and trailing blanks go;
-// a line break after the path stays part of the folder.
+// anew at each run. Leading blanks and line breaks go, and so do trailing
+// blanks together with one final line break (CR LF, LF or CR), which text
+// editors put after the last line; it would otherwise end the folder name.
 Value RAVQIN5_body(plat::Args) {
   std::string folder = plat::trim(read_shared_folder_file());
+  if (folder.ends_with("\r\n"))
+    folder.resize(folder.size() - 2);
+  else if (folder.ends_with('\n') || folder.ends_with('\r'))
+    folder.pop_back();
+  folder = plat::rtrim_blanks(folder);
   QX_SVSL("2");
   QX_SVSP(folder);
   return Value();
@@ -125,7 +146,7 @@ Value RAVQIN9_body(plat::Args) {
 
 // LISTEN: as CONNECT, then the bind and its two switches.
 Value RAVQIN10_body(plat::Args) {
-  to_gateway_server([] {
+  with_gateway_off([] {
     open_link();
     QX_CSV("BIND");
     send_switch("MULTISEND");

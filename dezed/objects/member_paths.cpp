@@ -7,6 +7,7 @@
 // always sees the classes, electrons, resistances and bindings as they are.
 // A missing object, parent class, method or attribute writes its message
 // and ends the program.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -272,8 +273,12 @@ Value evaluate(const Value& given, const Value* set) {
     // Through an attribute: the last entry of the name holds the reference.
     for (double e = n; e >= 1; --e) {
       if (key(plat::at(entries, e, kEntName), "attribute name") != member_key) continue;
+      // The reference is followed by the object id it carries, so that an
+      // object created with a name of its own is reached too; an id that is
+      // not a whole number names no object and raises.
       const Value& v = plat::at(entries, e, kEntValue);
-      if (!v.is_list() || plat::len(v) < 2 || !plat::at(v, 2).is_number())
+      if (!v.is_list() || plat::len(v) < 2 || !plat::at(v, 2).is_number() ||
+          plat::at(v, 2).num() != std::floor(plat::at(v, 2).num()))
         plat::type_error(op, "Attribute \"" + member + "\" does not hold an object reference");
       reference = plat::at(v, 2);
       break;

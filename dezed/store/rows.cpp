@@ -8,8 +8,10 @@ bool flag_below(plat::Symbol* flag, double n) {
   return plat::num_below(tbl(flag), n, flag->name.c_str());
 }
 
-double next_id(int counter_field) {
-  Value& counter = as_field(counter_field);
+double next_id(int counter_field) { return next_id_of(active(), counter_field); }
+
+double next_id_of(const Value& server, int counter_field) {
+  Value& counter = server_field(server, counter_field);
   double id = counter.as_num("id counter") + 1;
   counter = id;
   return id;

@@ -17,6 +17,8 @@ bool flag_below(plat::Symbol* flag, double n);
 // Adds 1 to one of the active server's id counters and returns the new id.
 // With no active server (QX_AS 0) the server row access raises.
 double next_id(int counter_field);
+// The same with the counter of server `server`.
+double next_id_of(const Value& server, int counter_field);
 
 // The last row of `table` whose server index (field 1) equals QX_AS: the
 // element of that kind the active server created last. With no server

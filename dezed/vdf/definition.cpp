@@ -3,6 +3,7 @@
 // VARIABLE electrons name its fields and a data subshell whose electrons
 // are its records; at most one file is open, process-wide.
 #include <string>
+#include <vector>
 
 #include "dezed/access/electron_list.h"
 #include "dezed/access/resolve.h"
@@ -132,10 +133,8 @@ Value QX_OVDF_body(plat::Args a) {
   if (!details.found()) refuse(name, "its details subshell does not exist");
 
   // One walk gives both the fields (the details subshell's VARIABLE
-  // electrons, in table order) and the number of records. Each open starts
-  // a field list of its own: fields left by another file would pair that
-  // file's names with this file's values.
-  Value fields = Value::new_list();
+  // electrons, in table order) and the number of records.
+  std::vector<Value> fields;
   double records = 0;
   const Value& vars = tbl(sym::QX_VARS);
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
@@ -144,10 +143,12 @@ Value QX_OVDF_body(plat::Args a) {
     if (in_subshell(row, details)) {
       const Value& type = plat::at(row, EL_TYPE);
       if (type.is_number() && type.num() == kVariable)
-        plat::append(fields, cut_descriptor(plat::at(row, EL_NAME).as_str("details electron name")));
+        fields.push_back(cut_descriptor(plat::at(row, EL_NAME).as_str("details electron name")));
     }
   }
 
+  Value field_list = sysmem(VDF_FIELDS);  // the list itself, shared
+  field_list.as_list("VDF_FIELDS");  // checked before anything changes
   plat::append(tbl(sym::QX_AREAS), row_of({sysmem(VDF_AREA), name}));
   sysmem(VDF_NAME) = name;
   sysmem(DATA_ATOMID) = data.atom;
@@ -156,7 +157,10 @@ Value QX_OVDF_body(plat::Args a) {
   sysmem(DET_ATOMID) = details.atom;
   sysmem(DET_SHELLID) = details.shell;
   sysmem(DET_SUBSHELLID) = details.subshell;
-  sysmem(VDF_FIELDS) = fields;
+  // The descriptors are appended: what an earlier open left stays in front
+  // until QX_CVDF empties the list, so a file is closed before another is
+  // opened.
+  for (Value& d : fields) plat::append(field_list, std::move(d));
   sysmem(REC_NO) = 0.0;
   sysmem(REC_COUNT) = records;
   if (trace::visible()) show_open(name);

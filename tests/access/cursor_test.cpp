@@ -1,4 +1,8 @@
 // The electron cursor, deletion of listed electrons, and the stack and queue.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "access/access_fixture.h"
 
 namespace dztest {
@@ -203,6 +207,51 @@ TEST_F(CursorTest, StaleAndZeroEntries) {
   dz::QX_DAAE();
   EXPECT_EQ(names(), names_without({1, 11, 12}));
   EXPECT_EQ(text_of(dz::QX_AEC()), "0");
+}
+
+TEST_F(CursorTest, DeletionsRaiseOnAnEntryThatIsNotANumber) {
+  // Formerly such an entry was taken as naming no row: QX_DAE dropped it
+  // and QX_DAAE skipped it. Now both raise before anything is removed;
+  // numbers that name no row (0, past the table, not whole) are still
+  // dropped or skipped.
+  struct Case {
+    const char* what;
+    std::vector<Value> entries;
+    double pos;
+    bool delete_all;
+    bool raises;
+  };
+  const Case cases[] = {
+      {"DAE, current entry a text", {Value("11"), 12.0}, 1, false, true},
+      {"DAE, current entry no value", {Value(), 12.0}, 1, false, true},
+      {"DAE, current entry a list", {Value::list_of({11.0}), 12.0}, 1, false, true},
+      {"DAE, another entry a text", {11.0, Value("x")}, 1, false, true},
+      {"DAAE, one entry a logical", {10.0, Value(true), 12.0}, 1, true, true},
+      {"DAAE, one entry a text", {Value("10")}, 0, true, true},
+      {"DAE, entry 0", {0.0, 12.0}, 1, false, false},
+      {"DAE, entry past the table", {99.0, 12.0}, 1, false, false},
+      {"DAE, entry not whole", {11.5, 12.0}, 1, false, false},
+      {"DAAE, numbers naming no row", {0.0, 99.0, 11.5}, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    Value list = Value::new_list();
+    for (const Value& e : c.entries) plat::append(list, e);
+    std::string before = text_of(list);
+    dz::sysmem(dz::ELIST) = list;
+    dz::sysmem(dz::ELIST_POS) = c.pos;
+    auto run = [&] { c.delete_all ? dz::QX_DAAE() : dz::QX_DAE(); };
+    if (c.raises) {
+      auto e = expect_error(run);
+      EXPECT_EQ(e.gen(), plat::EG_ARG) << c.what;
+      EXPECT_EQ(text_of(list), before) << c.what;
+      EXPECT_EQ(pos(), c.pos) << c.what;
+    } else {
+      run();
+      EXPECT_EQ(plat::len(dz::sysmem(dz::ELIST)), c.delete_all ? 0u : c.entries.size() - 1) << c.what;
+    }
+    EXPECT_EQ(electrons(), 20u) << c.what;  // no electron removed
+    EXPECT_EQ(names(), names_without({})) << c.what;
+  }
 }
 
 TEST_F(CursorTest, PositionBeyondAShortenedListRaises) {

@@ -17,6 +17,9 @@ class CarryTest : public AccessTest {
  protected:
   void SetUp() override {
     AccessTest::SetUp();
+    build_tree();
+  }
+  static void build_tree() {
     dz::QX_NEWATOM("A");
     dz::QX_NEWSHELL("K");
     dz::QX_NEWSUBSHELL("S");
@@ -198,14 +201,19 @@ TEST_F(CarryTest, CopyNeedsAnActiveServerAndMoveDoesNot) {
   dz::QX_ACOPYTA("A", "K", "Q", "A", "L", "U");
 }
 
-TEST_F(CarryTest, IdsComeFromTheActiveServer) {
+TEST_F(CarryTest, CopiesTakeTheirIdsFromTheSourceServersCounter) {
+  // Formerly the ids came from the active server's counter; now from the
+  // counter of the server whose subshell was resolved, so ids stay unique
+  // within that server.
   dz::QX_NEWSERVER("S2", "Slave", "000");
   select("A", "K", "S");  // the first server's subshell, found across servers
   dz::QX_COPYTA("A", "L", "U");
-  EXPECT_EQ(vrow(6), "{1, 1, 2, 4, 1, 1, \"N1\", 1}");
-  EXPECT_EQ(vrow(7), "{1, 1, 2, 4, 2, 1, \"N2\", 2}");
-  EXPECT_EQ(count(2), 2);
-  EXPECT_EQ(count(1), 5);
+  EXPECT_EQ(vrow(6), "{1, 1, 2, 4, 6, 1, \"N1\", 1}");
+  EXPECT_EQ(vrow(7), "{1, 1, 2, 4, 7, 1, \"N2\", 2}");
+  EXPECT_EQ(count(1), 7);
+  EXPECT_EQ(count(2), 0);
+  set_active(1);
+  EXPECT_EQ(loaded("A", "L", "U"), "{6, 7}");
 }
 
 TEST_F(CarryTest, OnlyTheSourceServersElectronsAreCarried) {
@@ -223,24 +231,49 @@ TEST_F(CarryTest, OnlyTheSourceServersElectronsAreCarried) {
   EXPECT_EQ(ids(6), "{1, 1, 1}");  // the second server's electron stays
   set_active(2);
   EXPECT_EQ(loaded("A", "K", "S"), "{6}");
+  EXPECT_EQ(count(2), 1);
 }
 
-TEST_F(CarryTest, ATargetOnAnotherServerReceivesTheElectrons) {
-  dz::QX_NEWSERVER("S2", "Slave", "000");
-  dz::QX_NEWATOM("B");
-  dz::QX_NEWSHELL("M");
-  dz::QX_NEWSUBSHELL("V");  // ids {1, 1, 1}, as the first server's S
-  dz::QX_ACOPYTA("A", "K", "S", "B", "M", "V");
-  EXPECT_EQ(vrow(6), "{2, 1, 1, 1, 1, 1, \"N1\", 1}");
-  EXPECT_EQ(vrow(7), "{2, 1, 1, 1, 2, 1, \"N2\", 2}");
-  EXPECT_EQ(loaded("B", "M", "V"), "{6, 7}");
-  set_active(1);
-  EXPECT_EQ(loaded("A", "K", "S"), "{1, 2, 3}");  // the copies are not the first server's
-  dz::QX_AMOVETA("A", "K", "S", "B", "M", "V");
-  EXPECT_EQ(vrow(1), "{2, 1, 1, 1, 1, 1, \"N1\", 1}");
-  EXPECT_EQ(loaded("A", "K", "S"), "{3}");
-  set_active(2);
-  EXPECT_EQ(loaded("B", "M", "V"), "{1, 2, 6, 7}");
+TEST_F(CarryTest, CarriedRowsKeepTheirServerIndex) {
+  // The target is a subshell of the second server, with the ids {1, 1, 1}
+  // of the first server's S. Formerly a copy took the target's server
+  // index (2) and ids from the active server (2's counter), and a move
+  // rewrote the server index to 2 as well; now the copy keeps the source
+  // row's server index and a move changes only the three ids.
+  struct Case {
+    const char* what;
+    bool move;
+    const char* row1;  // the first source row afterwards
+    const char* row6;  // the first row appended, "" when none
+    double count1, count2;
+  };
+  const Case cases[] = {
+      {"copy", false, "{1, 1, 1, 1, 1, 1, \"N1\", 1}", "{1, 1, 1, 1, 6, 1, \"N1\", 1}", 7, 0},
+      {"move", true, "{1, 1, 1, 1, 1, 1, \"N1\", 1}", "", 5, 0},
+  };
+  for (const Case& c : cases) {
+    dz::QX_ON();
+    dz::QX_NEWSERVER("S1", "Slave", "000");
+    structure_mode();
+    build_tree();
+    dz::QX_NEWSERVER("S2", "Slave", "000");
+    dz::QX_NEWATOM("B");
+    dz::QX_NEWSHELL("M");
+    dz::QX_NEWSUBSHELL("V");
+    if (c.move)
+      dz::QX_AMOVETA("A", "K", "S", "B", "M", "V");
+    else
+      dz::QX_ACOPYTA("A", "K", "S", "B", "M", "V");
+    EXPECT_EQ(vrow(1), c.row1) << c.what;
+    EXPECT_EQ(electrons(), *c.row6 ? 7u : 5u) << c.what;
+    if (*c.row6) {
+      EXPECT_EQ(vrow(6), c.row6) << c.what;
+    }
+    EXPECT_EQ(count(1), c.count1) << c.what;
+    EXPECT_EQ(count(2), c.count2) << c.what;
+    // The second server's subshell receives none of the first's electrons.
+    EXPECT_EQ(loaded("B", "M", "V"), "{}") << c.what;
+  }
 }
 
 TEST_F(CarryTest, CalledFromApplicationCode) {

@@ -273,6 +273,96 @@ TEST_F(ClientTest, WrappersRestoreTheGatewayAfterAFailedSend) {
   expect_records({});
 }
 
+TEST_F(ClientTest, WrappersGiveTheGatewayBackTheValueItHad) {
+  // Formerly QX_L3SD and QX_L3SV set GATEWAY_ON true afterwards, whatever
+  // it was; now it has its value of before the call again, also after a
+  // send that fails.
+  struct Case {
+    const char* what;
+    bool veto;
+    bool on_before;
+    Value text;
+    bool fails;
+  } cases[] = {
+      {"data, gateway on", false, true, "d", false},
+      {"data, gateway off", false, false, "d", false},
+      {"veto, gateway on", true, true, "V", false},
+      {"veto, gateway off", true, false, "V", false},
+      {"failed data, gateway off", false, false, 42.0, true},
+      {"failed veto, gateway off", true, false, 42.0, true},
+  };
+  client();
+  dz::QX_DSAP("B", "h", "1");
+  app_connection({"B"});
+  dz::QX_CCONNECT();  // bound; the client's connection is current
+  for (const Case& c : cases) {
+    std::size_t before = records().size();
+    dz::sysmem(dz::GATEWAY_ON) = c.on_before;
+    auto send = [&] { c.veto ? dz::QX_L3SV(c.text) : dz::QX_L3SD(c.text); };
+    if (c.fails) {
+      EXPECT_EQ(expect_error(send).gen(), plat::EG_ARG) << c.what;
+    } else {
+      send();
+      auto all = records();
+      ASSERT_EQ(all.size(), before + 2) << c.what;
+      EXPECT_EQ(all[before], data_rec(c.text.str(), 1)) << c.what;
+      EXPECT_EQ(all[before + 1], veto_rec(c.veto ? "SENDVETO" : "SENDDATA", 1)) << c.what;
+    }
+    EXPECT_EQ(gateway_on(), c.on_before) << c.what;
+    EXPECT_TRUE(gateway_bound()) << c.what;
+  }
+}
+
+TEST_F(ClientTest, TheClientSelectsTheConnectionItsDefinitionMade) {
+  // Formerly the client's CONNECT took the first connection of any server
+  // whose connection electron's names began with DATA / K / P / MYCON; now
+  // it takes the active server's own client connection.
+  struct Case {
+    const char* what;
+    void (*before)();  // what is defined before the client server
+    double own_row;    // the client connection's row
+    const char* old_target;  // where the connect went formerly
+  } cases[] = {
+      {"nothing else", [] {}, 1, "TCPIP"},
+      {"another server's client",
+       [] {
+         server("FIRST");
+         dz::QX_SVSL("3");
+       },
+       2, "TCPIP (row 1, the other server's)"},
+      {"another server's connection of the same names",
+       [] {
+         server("FIRST");
+         app_connection({"OTHER"});
+         dz::QX_CONSET("MYCON", 8.0);
+       },
+       2, "OTHER"},
+      {"a connection of the client server whose names begin alike",
+       [] {
+         server("CLIENT");
+         app_connection({"OTHER"});
+         dz::QX_CONSET("MYCONX", 8.0);
+       },
+       2, "OTHER"},
+  };
+  for (const Case& c : cases) {
+    dz::QX_ON();
+    dbf::close_all();
+    shared.copy_fixture("QX2.DBF");
+    shared.copy_fixture("QX1.DBF");  // a server created at link level 2 registers there
+    c.before();
+    if (dz::active().num() == 0 || dz::as_field(dz::SRV_NAME).str() != "CLIENT") server("CLIENT");
+    dz::QX_SVSL("3");
+    dz::QX_DSAP("CLIENT", "h", "1");
+    ASSERT_TRUE(dz::QX_SSAP("CLIENT").log()) << c.what;
+    dz::QX_OOP2("VSL3.CONNECT()");
+    EXPECT_EQ(dz::sysmem(dz::CUR_CONN).num(), c.own_row) << c.what << "; formerly " << c.old_target;
+    EXPECT_EQ(dz::as_field(dz::SRV_NAME).str(), "CLIENT") << c.what;
+    expect_records({connect_rec(), data_rec("h", 1), data_rec("1", 1), veto_rec("CONNECT", 1)});
+    dbf::close_all();
+  }
+}
+
 TEST_F(ClientTest, EndBindChangesNothing) {
   client();
   dz::sysmem(dz::GATEWAY_BOUND) = true;

@@ -26,7 +26,17 @@ TEST_F(MethodsTest, StartupReadsTheSharedFolderAnew) {
   } cases[] = {
       {"path and blanks", "/data/shared   ", "/data/shared"},
       {"leading blank lines", "\r\n\r\n  \t/data/shared", "/data/shared"},
-      {"a line break after the path stays", "/data/shared\r\n", "/data/shared\r\n"},
+      // Formerly a final line break stayed part of the folder; now one final
+      // CR LF, LF or CR goes, with the blanks on either side of it.
+      {"CR LF after the path", "/data/shared\r\n", "/data/shared"},
+      {"LF after the path", "/data/shared\n", "/data/shared"},
+      {"CR after the path", "/data/shared\r", "/data/shared"},
+      {"blanks, then the line break", "/data/shared  \r\n", "/data/shared"},
+      {"the line break, then blanks", "/data/shared\n  ", "/data/shared"},
+      {"only one line break goes", "/data/shared\n\n", "/data/shared\n"},
+      {"LF CR is two line breaks", "/data/shared\n\r", "/data/shared\n"},
+      {"a line break inside stays", "/data/\nshared", "/data/\nshared"},
+      {"only a line break", "\r\n", ""},
       {"trailing tab stays", "/data/shared \t", "/data/shared \t"},
       {"end-of-file character dropped", "/data/shared  \x1a", "/data/shared"},
       {"only one end-of-file character", "/data/shared\x1a\x1a", "/data/shared\x1a"},
@@ -48,6 +58,29 @@ TEST_F(MethodsTest, StartupReadsTheSharedFolderAnew) {
   dz::QX_CALLR("Circuits\\SYS_C1\\B1\\STARTUP");
   EXPECT_EQ(dz::QX_GVSP().str(), "");
   EXPECT_EQ(con().output(), "");
+}
+
+TEST_F(MethodsTest, AFolderFileFromAnyEditorReachesTheMessageFile) {
+  // "VETOPATH.TXT" naming the real shared folder, ended as text editors
+  // end a line (or not at all): the client's connect lands in its
+  // "QX2.DBF". Formerly a final line break became part of the folder.
+  struct Case {
+    const char* what;
+    const char* ending;
+  } cases[] = {{"no line break", ""}, {"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"blanks and CR LF", "  \r\n"}};
+  for (const Case& c : cases) {
+    dz::QX_ON();
+    dbf::close_all();
+    shared.copy_fixture("QX2.DBF");
+    vetopath(shared.path() + c.ending);
+    client();
+    EXPECT_EQ(dz::QX_GVSP().str(), shared.path()) << c.what;
+    dz::QX_DSAP("CLIENT", "h", "1");
+    ASSERT_TRUE(dz::QX_SSAP("CLIENT").log());
+    dz::QX_OOP2("VSL3.CONNECT()");
+    expect_records({connect_rec(), data_rec("h", 1), data_rec("1", 1), veto_rec("CONNECT", 1)});
+    dbf::close_all();
+  }
 }
 
 TEST_F(MethodsTest, SendingMethodsCalledByAddressWriteNothing) {

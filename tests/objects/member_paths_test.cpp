@@ -254,6 +254,61 @@ TEST_F(PathTest, PathsContinueThroughReferences) {
   }
 }
 
+TEST_F(PathTest, AReferenceIsFollowedByItsIdAmongTheActiveServersObjects) {
+  // Formerly a path went on to the object named "OBJ_" + id, which only an
+  // object created without a name bears; now it goes on to the object with
+  // that id, whatever its name.
+  motors();
+  dz::QX_NOBJECT("PUMP", "MOTOR");   // object 3
+  dz::QX_NOBJECT(Value(), "MOTOR");  // object 4, OBJ_4
+  dz::QX_NOBJECT("P2", "MOTOR");     // object 5
+  dz::QX_NOBJECT("OBJ_9", "MOTOR");  // object 6, named like object 9 would be
+  dz::QX_OOP1("OBJ_4.SPEED", 44.0);
+  dz::QX_OOP1("P2.SPEED", 55.0);
+  dz::QX_OOP1("OBJ_9.SPEED", 66.0);
+  // A second server whose object 7 exists; the first server has none.
+  server("S2");
+  dz::QX_NCLASS("K", Value(), "", "");
+  for (int i = 0; i < 6; ++i) dz::QX_NOBJECT(Value(), "K");
+  dztest::set_active(1);
+  struct Case {
+    Value id;
+    const char* read;  // the value read, or "not found", or "error"
+    const char* was;   // what the name "OBJ_" + id gave
+  };
+  const Case cases[] = {
+      {4.0, "44", "44"},                 // an object without a name of its own
+      {5.0, "55", "not found"},          // a named object
+      {6.0, "66", "not found"},          // named "OBJ_9"
+      {9.0, "not found", "66"},          // no object 9
+      {7.0, "not found", "not found"},   // object 7 is the other server's
+      {0.0, "not found", "not found"},
+      {4.5, "error", "not found"},       // no whole number
+      {-4.0, "not found", "not found"},
+  };
+  for (const Case& c : cases) {
+    dz::QX_OOP1("PUMP.PART", Value::list_of({"OBJECT", c.id}));
+    const std::string what = text(c.id) + " (was " + c.was + ")";
+    if (std::string(c.read) == "error") {
+      auto e = expect_error([] { dz::QX_OOP2("PUMP.PART.SPEED"); });
+      EXPECT_EQ(e.gen(), plat::EG_ARG) << what;
+    } else if (std::string(c.read) == "not found") {
+      Quit q = expect_quit([] { dz::QX_OOP2("PUMP.PART.SPEED"); });
+      EXPECT_EQ(q.output, "\n ERROR : OBJECT NOT FOUND ") << what;
+    } else {
+      EXPECT_EQ(text(dz::QX_OOP2("PUMP.PART.SPEED")), c.read) << what;
+    }
+  }
+  // Sets and method calls follow the reference the same way, and THIS in
+  // the method names the object reached.
+  dz::QX_OOP1("PUMP.PART", Value::list_of({"OBJECT", 5.0}));
+  dz::QX_OOP1("PUMP.PART.SPEED", 56.0);
+  EXPECT_EQ(text(dz::QX_OOP2("P2.SPEED")), "56");
+  calls().log.clear();
+  dz::QX_OOP2("PUMP.PART.RUN()");
+  EXPECT_EQ(log_text(), "M_MOTOR_RUN this=P2 in=T ()");
+}
+
 Value ten_times(plat::Args a) { return a[0].as_num("F") * 10; }
 
 TEST_F(PathTest, ArgumentListsReachTheBoundCall) {

@@ -166,20 +166,60 @@ TEST_F(VdfTest, OnlyVariableElectronsOfTheDetailsSubshellBecomeFields) {
   EXPECT_EQ(text_of(slot(dz::VDF_FIELDS)), want);
 }
 
-TEST_F(VdfTest, EachOpenStartsItsOwnFieldList) {
-  // Opening another file without closing first must not pair this file's
-  // values with the other's field names.
+TEST_F(VdfTest, AnOpenAppendsToTheFieldsAnEarlierOpenLeft) {
+  // Formerly each open started a field list of its own; now an effective
+  // open appends its descriptors, so a file opened after another without
+  // QX_CVDF keeps the first file's descriptors in front of its own.
+  dz::QX_NEWSHELL("ODEF");
+  dz::QX_NEWSUBSHELL("OF");
+  dz::QX_NEWVAR("CITY_C_30", 1.0);
+  dz::QX_NVDF("ORDERS", "CUST", "ODEF", "OF", "CUST", "DATA", "ROWS");
+  const std::string name_age = R"({"NAME", "C", "20"}, {"AGE", "N", "3"})";
+  const std::string city = R"({"CITY", "C", "30"})";
+  struct Case {
+    const char* what;
+    std::vector<const char*> calls;  // "-" closes, any other text opens
+    std::string fields;
+    std::string new_record;  // the values of a record added then
+  };
+  const Case cases[] = {
+      {"one file", {"CUSTOMERS"}, "{" + name_age + "}", R"({"", 0})"},
+      {"another without a close", {"CUSTOMERS", "ORDERS"}, "{" + name_age + ", " + city + "}", R"({"", 0, ""})"},
+      {"closed in between", {"CUSTOMERS", "-", "ORDERS"}, "{" + city + "}", R"({""})"},
+      {"the open file again", {"CUSTOMERS", "CUSTOMERS", "CUST"}, "{" + name_age + "}", R"({"", 0})"},
+      {"back to the first", {"CUSTOMERS", "ORDERS", "CUSTOMERS"}, "{" + name_age + ", " + city + ", " + name_age + "}",
+       R"({"", 0, "", "", 0})"},
+  };
+  for (const Case& c : cases) {
+    dz::QX_CVDF();
+    Value held = slot(dz::VDF_FIELDS);
+    bool closed = false;
+    for (const char* call : c.calls) {
+      const bool close = std::string(call) == "-";
+      closed = closed || close;
+      close ? dz::QX_CVDF() : dz::QX_OVDF(call);
+    }
+    EXPECT_EQ(text_of(slot(dz::VDF_FIELDS)), c.fields) << c.what;
+    // Appended in place: a holder of the list sees the descriptors too.
+    if (!closed) {
+      EXPECT_TRUE(held.identical(slot(dz::VDF_FIELDS))) << c.what;
+    }
+    dz::QX_ADDNR();
+    EXPECT_EQ(text_of(field(s::QX_VARS, rows(s::QX_VARS), 8)), c.new_record) << c.what;
+  }
+}
+
+TEST_F(VdfTest, TheOpenTraceScreenListsTheFieldsLeftInFront) {
   dz::QX_NEWSHELL("ODEF");
   dz::QX_NEWSUBSHELL("OF");
   dz::QX_NEWVAR("CITY_C_30", 1.0);
   dz::QX_NVDF("ORDERS", "CUST", "ODEF", "OF", "CUST", "DATA", "ROWS");
   dz::QX_OVDF("CUSTOMERS");
-  Value first = slot(dz::VDF_FIELDS);
+  tracing(true);
   dz::QX_OVDF("ORDERS");
-  EXPECT_EQ(text_of(slot(dz::VDF_FIELDS)), R"({{"CITY", "C", "30"}})");
-  EXPECT_EQ(text_of(first), R"({{"NAME", "C", "20"}, {"AGE", "N", "3"}})");  // a list of its own
-  dz::QX_ADDNR();
-  EXPECT_EQ(records(), R"({{""}})");
+  const std::vector<std::string> want = {"",     " Open Virtual Data File...", "  ORDERS", "     Details :",
+                                         "NAME ", "C ", "20 ", "AGE ", "N ", "3 ", "CITY ", "C ", "30 "};
+  EXPECT_EQ(con().rows(), want);
 }
 
 TEST_F(VdfTest, AnOpenThatCannotFindItsFileIsRefusedAndChangesNothing) {
