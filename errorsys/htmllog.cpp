@@ -2,25 +2,28 @@
 // appended per reported error.
 //
 // Processes of this program share one log. The file is only ever created
-// when no file of its name exists (one exclusive create, so a log is never
+// when nothing of its name exists (one exclusive create, so a log is never
 // emptied), and a record is written under an exclusive lock on the whole
 // file, held from the opening to the closing text, so that two processes
 // reporting at once each leave a whole record. Whoever first holds the lock
 // on an empty log writes its header.
+//
+// The log's name is a host path, used as it is. Only a regular file is a
+// log: a symbolic link is never followed and a FIFO or a device never
+// waited on; such a name is a log that cannot be opened. A write that fails
+// (a full disk, an I/O error) cuts the log back to where the record began,
+// and the record's other lines are skipped: the file stays as it was.
 #include <map>
 #include <string>
 
 #include "errorsys/errorsys.h"
 #include "platform/kit.h"
-#include "platform/os.h"
-#include "platform/path.h"
 #include "platform/textfile.h"
 
 namespace errorsys {
 
 using plat::Value;
 namespace kit = plat::kit;
-namespace os = plat::os;
 namespace textfile = plat::textfile;
 
 namespace {
@@ -33,47 +36,58 @@ constexpr const char* kStyle =
     "110%;}.normaltext{font-family: sans-serif;font-size: 100%;color: #000000;font-weight: "
     "normal;text-transform: none;text-decoration: none;}</style>";
 constexpr int kFileExists = 80;
+constexpr auto kHost = textfile::PathKind::host;
 // How long a report waits for another process to finish its record before
 // writing without the lock (better an interleaved log than a hung report).
 constexpr double kLockWaitSeconds = 5.0;
 
-// The lock descriptor of each open log handle; -1 when the handle writes
-// under a lock this process already holds (a report nested in another).
-std::map<int, int>& log_locks() {
-  static std::map<int, int> locks;
-  return locks;
+// A record being written through one open log handle.
+struct Record {
+  bool locked = false;      // this handle holds the log's lock
+  bool alone = false;       // under a lock of this process: no one else writes now
+  std::int64_t start = -1;  // the log's size where the record began (-1: not known)
+  bool failed = false;      // a write failed: the rest of the record is skipped
+};
+std::map<int, Record>& records() {
+  static std::map<int, Record> r;
+  return r;
 }
 
 bool lock_held_here() {
-  for (const auto& [handle, fd] : log_locks())
-    if (fd >= 0) return true;
+  for (const auto& [handle, rec] : records())
+    if (rec.locked) return true;
   return false;
 }
 
-// Takes the log's lock for `handle` (unless this process holds it already)
-// and moves the handle to the end of the file. Gives the file's size under
-// the lock, or -1 when it cannot be told.
-std::int64_t lock_log(int handle, const std::string& name) {
-  int fd = -1;
-  if (!lock_held_here()) {
-    fd = os::open_file(plat::host_path(name), os::OpenMode::read_write);
-    if (fd >= 0) {
-      double waited = 0;
-      while (os::lock_range(fd, 0, 0, false, nullptr) == os::LockResult::busy && waited < kLockWaitSeconds) {
-        os::sleep_seconds(0.01);
-        waited += 0.01;
-      }
-    }
-  }
-  log_locks()[handle] = fd;
-  return textfile::seek_end(handle);
+// Takes the log's lock for `handle` (unless this process holds it already:
+// a report nested in another writes under the outer one's lock) and moves
+// the handle to the end of the file. Gives the file's size under the lock,
+// or -1 when it cannot be told.
+std::int64_t begin_record(int handle) {
+  Record rec;
+  const bool held = lock_held_here();
+  rec.locked = !held && textfile::lock(handle, kLockWaitSeconds);
+  rec.alone = held || rec.locked;
+  rec.start = textfile::seek_end(handle);
+  records()[handle] = rec;
+  return rec.start;
 }
 
-void unlock_log(int handle) {
-  auto it = log_locks().find(handle);
-  if (it == log_locks().end()) return;
-  if (it->second >= 0) os::close_file(it->second);  // closing drops the lock
-  log_locks().erase(it);
+// Writes a piece of the record; after a failed write, the log is cut back
+// to the record's start and nothing more is written through this handle.
+// Without the lock another process may be appending after that start, so
+// then nothing is cut.
+void put(int handle, const std::string& text) {
+  auto it = records().find(handle);
+  if (it != records().end() && it->second.failed) return;
+  if (textfile::write(handle, text) == static_cast<std::int64_t>(text.size())) return;
+  if (it == records().end()) return;
+  it->second.failed = true;
+  if (it->second.alone && it->second.start >= 0) textfile::truncate(handle, it->second.start);
+}
+
+void cannot_open(const std::string& name) {
+  kit::MSGSTOP("Can`t open errorlog file " + name, "Error", Value(), false);
 }
 
 bool log_on() { return kit::sysdata(kit::LOG_ON).as_log("error log switch"); }
@@ -82,8 +96,8 @@ bool writable(const Value& handle) { return handle.as_num("error log handle") > 
 int handle_of(const Value& handle) { return static_cast<int>(handle.as_num("error log handle")); }
 
 void write_header(int handle, const std::string& title) {
-  textfile::write(handle, "<HTML><HEAD><TITLE>" + title + "</TITLE></HEAD>" + kStyle + "<BODY>\r\n");
-  textfile::write(handle, "<H1 Align=Center>" + title + "</H1><BR>\r\n");
+  put(handle, "<HTML><HEAD><TITLE>" + title + "</TITLE></HEAD>" + kStyle + "<BODY>\r\n");
+  put(handle, "<H1 Align=Center>" + title + "</H1><BR>\r\n");
 }
 
 // Whether the last HTML_INI wrote the header (it does not when another
@@ -95,18 +109,24 @@ bool g_ini_wrote_header = false;
 Value HTML_ERRORLOG_body(plat::Args) {
   if (!log_on()) return Value(-1);
   const std::string name = kit::sysdata(kit::LOG_FILE).as_str("error log name");
-  if (!textfile::exists(name)) {
+  if (!textfile::exists(name, kHost)) {
     Value h = HTML_INI(name, kLogTitle);
     if (h.as_num("error log handle") > 0) {
       if (g_ini_wrote_header) HTML_LINE(h);
       return h;
     }
-    if (!textfile::exists(name)) return Value(-1);  // could not be made: HTML_INI said so
+    if (!textfile::exists(name, kHost)) return Value(-1);  // could not be made: HTML_INI said so
   }
-  // The log exists (made by an earlier report, or by another process just now).
-  const int h = textfile::open_append(name);
-  if (h <= 0) return Value(-1);
-  if (lock_log(h, name) == 0) {
+  // Something of that name exists (made by an earlier report, or by another
+  // process just now).
+  const int h = textfile::open_append(name, kHost);
+  if (h <= 0) {
+    // A link, a FIFO, a folder or a device is no log: said as for a log that
+    // cannot be made. A file that cannot be opened is passed over quietly.
+    if (textfile::exists(name, kHost) && !textfile::is_file(name, kHost)) cannot_open(name);
+    return Value(-1);
+  }
+  if (begin_record(h) == 0) {
     write_header(h, kLogTitle);
     HTML_LINE(h);
   }
@@ -120,13 +140,12 @@ Value HTML_INI_body(plat::Args a) {
   if (!log_on()) return Value(-1);
   const std::string& name = a[0].as_str("HTML_INI");
   const std::string& title = a[1].as_str("HTML_INI");
-  const int h = textfile::create_new(name);
+  const int h = textfile::create_new(name, kHost);
   if (h <= 0) {
-    if (textfile::last_error() != kFileExists)
-      kit::MSGSTOP("Can`t open errorlog file " + name, "Error", Value(), false);
+    if (textfile::last_error() != kFileExists) cannot_open(name);
     return Value(-1);
   }
-  if (lock_log(h, name) == 0) {
+  if (begin_record(h) == 0) {
     write_header(h, title);
     g_ini_wrote_header = true;
   }
@@ -134,21 +153,21 @@ Value HTML_INI_body(plat::Args a) {
 }
 
 Value HTML_LINETEXT_body(plat::Args a) {
-  if (writable(a[0])) textfile::write(handle_of(a[0]), plat::rtrim_blanks(a[1].as_str("HTML_LINETEXT")) + "<BR>\r\n");
+  if (writable(a[0])) put(handle_of(a[0]), plat::rtrim_blanks(a[1].as_str("HTML_LINETEXT")) + "<BR>\r\n");
   return Value();
 }
 
 Value HTML_LINE_body(plat::Args a) {
-  if (writable(a[0])) textfile::write(handle_of(a[0]), "<HR>\r\n");
+  if (writable(a[0])) put(handle_of(a[0]), "<HR>\r\n");
   return Value();
 }
 
 Value HTML_END_body(plat::Args a) {
   if (writable(a[0])) {
     const int h = handle_of(a[0]);
-    textfile::write(h, "</BODY></HTML>");
-    unlock_log(h);
-    textfile::close(h);
+    put(h, "</BODY></HTML>");
+    records().erase(h);
+    textfile::close(h);  // closing drops the lock
   }
   return Value();
 }

@@ -17,6 +17,16 @@ namespace {
 constexpr std::int64_t kHeaderLockAt = kLockBase;
 constexpr std::int64_t kFileLockAt = kLockBase + 1;
 constexpr std::int64_t kFileLockLen = kLockBase;
+// Bytes 1-7 of the header: the date of the last update and the record count.
+constexpr std::int64_t kStampAt = 1;
+constexpr std::size_t kStampLen = 7;
+
+// The file as an append found it under the header lock: what a failed
+// write of the new record must put back.
+struct Prior {
+  std::int64_t size = 0;
+  char stamp[kStampLen] = {};
+};
 
 struct Table {
   int fd = -1;
@@ -30,6 +40,7 @@ struct Table {
   bool loaded = false;     // rec holds the current record as last read or written
   bool dirty = false;      // rec differs from the file
   bool pending_append = false;  // a new record not yet in the file; the header lock is held
+  Prior prior;                  // the file before the pending append
 
   bool file_locked = false;
   std::set<long> rec_locks;  // record locks held (never overlapping the file lock)
@@ -92,14 +103,20 @@ std::int64_t record_offset(const Table& t, long n) {
 // written or when the header is updated last, the header when another writer
 // updates it first. The smaller one only counts records that are complete and
 // committed, so a reader without locks never sees a half record.
-long file_count(const Table& t, const char* op) {
-  char b[4];
-  std::int64_t r = os::read_at(t.fd, b, 4, 4);
+// With `prior`, also keeps the header's stamp and the file's size there.
+long file_count(const Table& t, const char* op, Prior* prior = nullptr) {
+  char b[kStampLen];
+  std::int64_t r = os::read_at(t.fd, b, kStampLen, kStampAt);
   if (r < 0) fail_io(EG_READ, "Read error", t, op, static_cast<int>(r));
-  if (r < 4) fail(table_error(EG_CORRUPTION, "Corruption detected: the header is cut off", t.path, op));
+  if (r < static_cast<std::int64_t>(kStampLen))
+    fail(table_error(EG_CORRUPTION, "Corruption detected: the header is cut off", t.path, op));
   std::int64_t size = os::file_size(t.fd);
   if (size < 0) fail_io(EG_READ, "Read error", t, op, static_cast<int>(size));
-  std::uint32_t by_header = read_u32(b);
+  if (prior) {
+    prior->size = size;
+    std::copy(b, b + kStampLen, prior->stamp);
+  }
+  std::uint32_t by_header = read_u32(b + 3);
   std::uint32_t by_size = whole_records(t.h, size);
   return static_cast<long>(std::min(by_header, by_size));
 }
@@ -139,28 +156,51 @@ void release_record_locks(Table& t, long keep = 0) {
 
 // ---- Writing ----
 
+// Puts the file back as the append found it: its size, the bytes the new
+// record was written over (the old end-of-file byte) and the header's stamp.
+void undo_append(const Table& t, std::int64_t off, const std::string& overwritten) {
+  os::truncate_file(t.fd, t.prior.size);
+  if (!overwritten.empty()) os::write_at(t.fd, overwritten.data(), overwritten.size(), off);
+  os::write_at(t.fd, t.prior.stamp, kStampLen, kStampAt);
+}
+
 // Writes the area's pending record. A new record goes to the file in one
 // write, together with the end-of-file byte, while the header lock is still
-// held; then the header takes the new count and the lock is released.
+// held; then the header takes the new count and the lock is released. When
+// a write fails (a full disk, an I/O error), the file is put back as it was
+// before the append, still under the header lock, so no one sees a part of
+// the record.
 void flush(Table& t, const char* op) {
   if (t.pending_append) {
     t.pending_append = false;
     t.dirty = false;
     std::string bytes = t.rec + kEofByte;
-    int r = os::write_at(t.fd, bytes.data(), bytes.size(), record_offset(t, t.recno));
+    const std::int64_t off = record_offset(t, t.recno);
+    // The bytes the record goes over (normally the old end-of-file byte).
+    std::string overwritten(static_cast<std::size_t>(std::clamp<std::int64_t>(
+                                t.prior.size - off, 0, static_cast<std::int64_t>(bytes.size()))),
+                            '\0');
+    int r = 0;
+    if (!overwritten.empty()) {
+      std::int64_t got = os::read_at(t.fd, overwritten.data(), overwritten.size(), off);
+      if (got < 0) r = static_cast<int>(got);
+      else overwritten.resize(static_cast<std::size_t>(got));
+    }
     if (r == 0) {
-      os::LocalTime now = os::local_now();
-      char hdr[7];
-      hdr[0] = static_cast<char>((now.year - 1900) & 0xFF);
-      hdr[1] = static_cast<char>(now.month);
-      hdr[2] = static_cast<char>(now.day);
-      write_u32(hdr + 3, static_cast<std::uint32_t>(t.recno));
-      r = os::write_at(t.fd, hdr, sizeof hdr, 1);
+      r = os::write_at(t.fd, bytes.data(), bytes.size(), off);
+      if (r == 0) {
+        os::LocalTime now = os::local_now();
+        char hdr[kStampLen];
+        hdr[0] = static_cast<char>((now.year - 1900) & 0xFF);
+        hdr[1] = static_cast<char>(now.month);
+        hdr[2] = static_cast<char>(now.day);
+        write_u32(hdr + 3, static_cast<std::uint32_t>(t.recno));
+        r = os::write_at(t.fd, hdr, sizeof hdr, kStampAt);
+      }
+      if (r < 0) undo_append(t, off, overwritten);
     }
     unlock_header(t);
     if (r < 0) {
-      // The record is not counted (the header was not updated): the file
-      // stays as it was before the append.
       t.loaded = false;
       fail_io(EG_WRITE, "Write error", t, op, r);
     }
@@ -379,7 +419,7 @@ bool append_blank() {
     fail_io(EG_LOCK, "Lock error", t, "append", err);
   long n;
   try {
-    n = file_count(t, "append") + 1;
+    n = file_count(t, "append", &t.prior) + 1;
   } catch (...) {
     unlock_header(t);
     throw;

@@ -19,7 +19,9 @@
 // from the file at each call. An appended record becomes visible only whole:
 // it is written in one piece, under the header lock, when it is committed
 // (commit_all, unlock, moving, locking, another append or closing), and then
-// the new count in the header.
+// the new count in the header. When either write fails (a full disk, an I/O
+// error), the file is put back byte for byte as the append found it before
+// the header lock is released, and the write error is raised.
 //
 // Errors are raised through the program's error handler: a failed open as
 // EG_OPEN carrying the OS code and may-default (the area then stays empty),
@@ -58,9 +60,10 @@ bool used();  // the current area holds a table
 // the file name without folder and extension, in capitals. An alias already
 // used by another area raises "Alias already in use"; a header that does not
 // fit the file raises EG_CORRUPTION. A file that cannot be opened raises
-// EG_OPEN with the OS code (2 file not found, 3 path not found, 5 access
-// denied, 32 sharing violation); when the handler lets it default, open
-// returns false and the area stays empty. Positions on record 1.
+// EG_OPEN with the OS code (2 file not found, 3 path not found, also for a
+// path holding a NUL byte, 5 access denied, 32 sharing violation); when the
+// handler lets it default, open returns false and the area stays empty.
+// Positions on record 1.
 bool open(std::string_view path, std::string_view alias = {});
 // Writes pending data, releases the area's locks, closes the table; the
 // area becomes free and stays current. Nothing happens in an empty area.

@@ -6,8 +6,10 @@
 // or not return at all. Nesting of handler calls is bounded.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/value.h"
 
@@ -74,6 +76,12 @@ Value raise(const ErrorObject& e);
 [[noreturn]] void fail(int gencode, int subcode, const std::string& description,
                        const std::string& op = "", const char* subsystem = "CORE");
 [[noreturn]] void bound_error(const std::string& op);
+
+// A text quoted in an error description, in double quotes: its first
+// kQuoteBytes bytes, followed by "..." when it is longer, so that a long
+// source text does not become a long message in the box and the log.
+constexpr std::size_t kQuoteBytes = 200;
+std::string quoted(std::string_view text);
 [[noreturn]] void type_error(const std::string& op, const std::string& description);
 
 // Thrown when an error cannot be handled in place (no handler, or the

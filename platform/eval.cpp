@@ -37,7 +37,7 @@ struct Compiled {
 namespace {
 
 [[noreturn]] void syntax_error(const std::string& text, const std::string& what) {
-  fail(EG_SYNTAX, 1, "Syntax error: " + what + " in \"" + text + "\"", "evaluate");
+  fail(EG_SYNTAX, 1, "Syntax error: " + what + " in " + quoted(text), "evaluate");
 }
 
 // ---- Lexer ----
@@ -174,7 +174,7 @@ class Parser {
   struct Nest {
     Parser& p;
     explicit Nest(Parser& pp) : p(pp) {
-      if (++p.nest_ > kMaxExprDepth) fail(EG_COMPLEXITY, 1, "Expression too complex: \"" + p.src_ + "\"", "evaluate");
+      if (++p.nest_ > kMaxExprDepth) fail(EG_COMPLEXITY, 1, "Expression too complex: " + quoted(p.src_), "evaluate");
     }
     ~Nest() { --p.nest_; }
   };
@@ -195,7 +195,7 @@ class Parser {
   Node make(Op op, std::vector<Node> kids) {
     Node n(op);
     for (auto& k : kids) n.depth = std::max(n.depth, k.depth + 1);
-    if (n.depth > kMaxExprDepth) fail(EG_COMPLEXITY, 1, "Expression too complex: \"" + src_ + "\"", "evaluate");
+    if (n.depth > kMaxExprDepth) fail(EG_COMPLEXITY, 1, "Expression too complex: " + quoted(src_), "evaluate");
     n.kids = std::move(kids);
     return n;
   }

@@ -71,11 +71,12 @@ Value MSGSTOP_body(Args a) {
 Value RELEASEHOTKEY_body(Args) { return Value(); }
 Value ERASEFONTDEF_body(Args) { return Value(); }
 
-// The folder part of a path: everything before its last separator. A path
-// with no separator names a file in the current folder, ".".
+// The folder part of a path: everything before its last "/". The path is a
+// host path (the program's own, say), so a "\" is part of a name there. A
+// path with no "/" names a file in the current folder, ".".
 Value CFILEPATH_body(Args a) {
   const std::string& path = a[0].as_str("CFILEPATH");
-  std::string::size_type sep = path.find_last_of("/\\");
+  std::string::size_type sep = path.find_last_of('/');
   if (sep == std::string::npos) return Value(".");
   return Value(path.substr(0, sep));
 }

@@ -1,6 +1,8 @@
 // POSIX implementation of the system layer (Linux: open-file-description locks).
 #include "platform/os.h"
 
+#include "platform/syscalls.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,30 +20,64 @@
 
 namespace plat::os {
 
+// ---- The table of system calls ----
+
+namespace {
+
+// open and fcntl take their last argument as "...": wrapped to fixed ones.
+int open_call(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int lock_call(int fd, int cmd, struct flock* fl) { return ::fcntl(fd, cmd, fl); }
+
+constexpr SysCalls kReal = {
+    open_call, ::close, ::fstat, ::stat, ::lstat, ::pread, ::pwrite, ::write, ::lseek, ::fsync, ::ftruncate, lock_call,
+};
+SysCalls g_calls = kReal;
+
+// A path is handed to the system as a C string, which ends at its first
+// NUL byte: such a path would name a shorter one, so it names nothing.
+bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+}  // namespace
+
+SysCalls& syscalls() { return g_calls; }
+const SysCalls& real_syscalls() { return kReal; }
+
 // ---- Files ----
 
 int open_file(const std::string& path, OpenMode mode) {
+  if (has_nul(path)) return -ENOENT;
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::read_write: flags |= O_RDWR; break;
     case OpenMode::create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
-    case OpenMode::append: flags |= O_RDWR | O_APPEND; break;
+    // Never through a link, and never waiting for a reader or a device.
+    case OpenMode::append: flags |= O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK; break;
     case OpenMode::append_create: flags |= O_RDWR | O_APPEND | O_CREAT; break;
     case OpenMode::read_only: flags |= O_RDONLY; break;
   }
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0666);
+    fd = g_calls.open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? -errno : fd;
+  if (fd < 0) return -errno;
+  if (mode == OpenMode::append) {
+    // A FIFO, a folder or a device is no file to append to.
+    struct stat st;
+    int err = g_calls.fstat(fd, &st) < 0 ? -errno : S_ISREG(st.st_mode) ? 0 : -EINVAL;
+    if (err < 0) {
+      g_calls.close(fd);
+      return err;
+    }
+  }
+  return fd;
 }
 
-int close_file(int fd) { return ::close(fd) < 0 && errno != EINTR ? -errno : 0; }
+int close_file(int fd) { return g_calls.close(fd) < 0 && errno != EINTR ? -errno : 0; }
 
 std::int64_t file_size(int fd) {
   struct stat st;
-  if (::fstat(fd, &st) < 0) return -errno;
+  if (g_calls.fstat(fd, &st) < 0) return -errno;
   return st.st_size;
 }
 
@@ -49,7 +85,7 @@ std::int64_t read_at(int fd, void* buf, std::size_t n, std::int64_t off) {
   std::size_t got = 0;
   auto* p = static_cast<char*>(buf);
   while (got < n) {
-    ssize_t r = ::pread(fd, p + got, n - got, off + static_cast<std::int64_t>(got));
+    ssize_t r = g_calls.pread(fd, p + got, n - got, off + static_cast<std::int64_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
       return -errno;
@@ -64,7 +100,7 @@ int write_at(int fd, const void* buf, std::size_t n, std::int64_t off) {
   std::size_t done = 0;
   const auto* p = static_cast<const char*>(buf);
   while (done < n) {
-    ssize_t r = ::pwrite(fd, p + done, n - done, off + static_cast<std::int64_t>(done));
+    ssize_t r = g_calls.pwrite(fd, p + done, n - done, off + static_cast<std::int64_t>(done));
     if (r < 0) {
       if (errno == EINTR) continue;
       return -errno;
@@ -78,7 +114,7 @@ int write_all(int fd, const void* buf, std::size_t n) {
   std::size_t done = 0;
   const auto* p = static_cast<const char*>(buf);
   while (done < n) {
-    ssize_t r = ::write(fd, p + done, n - done);
+    ssize_t r = g_calls.write(fd, p + done, n - done);
     if (r < 0) {
       if (errno == EINTR) continue;
       return -errno;
@@ -89,31 +125,39 @@ int write_all(int fd, const void* buf, std::size_t n) {
 }
 
 std::int64_t seek_end(int fd) {
-  off_t r = ::lseek(fd, 0, SEEK_END);
+  off_t r = g_calls.lseek(fd, 0, SEEK_END);
   return r < 0 ? -errno : r;
 }
 
 int sync(int fd) {
   int r;
   do {
-    r = ::fsync(fd);
+    r = g_calls.fsync(fd);
+  } while (r < 0 && errno == EINTR);
+  return r < 0 ? -errno : 0;
+}
+
+int truncate_file(int fd, std::int64_t size) {
+  int r;
+  do {
+    r = g_calls.ftruncate(fd, size);
   } while (r < 0 && errno == EINTR);
   return r < 0 ? -errno : 0;
 }
 
 bool path_exists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return !has_nul(path) && g_calls.lstat(path.c_str(), &st) == 0;
 }
 
 bool is_regular_file(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !has_nul(path) && g_calls.lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 static bool is_directory(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !has_nul(path) && g_calls.stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // ---- Locks ----
@@ -127,7 +171,7 @@ LockResult lock_range(int fd, std::int64_t off, std::int64_t len, bool wait, int
     fl.l_start = off;
     fl.l_len = len;
     fl.l_pid = 0;  // required for open-file-description locks
-    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return LockResult::granted;
+    if (g_calls.lock(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return LockResult::granted;
     if (errno == EINTR) continue;  // a signal interrupted the wait: wait on
     if (!wait && (errno == EAGAIN || errno == EACCES)) return LockResult::busy;
     if (err) *err = -errno;
@@ -143,7 +187,7 @@ int unlock_range(int fd, std::int64_t off, std::int64_t len) {
   fl.l_start = off;
   fl.l_len = len;
   fl.l_pid = 0;
-  return ::fcntl(fd, F_OFD_SETLK, &fl) < 0 ? -errno : 0;
+  return g_calls.lock(fd, F_OFD_SETLK, &fl) < 0 ? -errno : 0;
 }
 
 // ---- Error numbers ----
@@ -154,7 +198,9 @@ int dos_code(int err, const std::string& path) {
     case 0: return 0;
     case ENOENT: {
       // Linux says "no such file" for a missing folder too; the log tells
-      // the two apart: 3 when the folder part does not exist, else 2.
+      // the two apart: 3 when the folder part does not exist, else 2. A
+      // path holding a NUL byte names no folder at all.
+      if (has_nul(path)) return 3;
       std::string::size_type slash = path.find_last_of('/');
       std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
       return is_directory(dir) ? 2 : 3;

@@ -3,8 +3,13 @@
 // Files, byte-range locks, the terminal, signals, time and sleep: every call
 // into the operating system made by the console, the clock, text files and
 // DBF tables goes through here, so the rest of the platform is portable.
+// The calls on files and locks go through one table (platform/syscalls.h),
+// where a test can make one of them fail.
 // Failures come back as negative error numbers (-errno); dos_code() maps an
 // error number to the codes the error handler and the log expect.
+//
+// Paths are host paths. A path holding a NUL byte names no file: every call
+// here takes it as a path that does not exist (ENOENT, code 3).
 #pragma once
 
 #include <cstddef>
@@ -19,7 +24,10 @@ enum class OpenMode {
   read_write,     // existing file, read and write
   create,         // create or truncate, read and write
   create_new,     // create only when no file of that name exists
-  append,         // existing file, every write lands at the end
+  append,         // existing regular file, every write lands at the end;
+                  // a symbolic link is not followed (ELOOP), a FIFO or a
+                  // device does not block the open, and anything but a
+                  // regular file is refused (EINVAL)
   append_create,  // as append, creating the file when missing
   read_only,
 };
@@ -39,7 +47,12 @@ int write_all(int fd, const void* buf, std::size_t n);
 std::int64_t seek_end(int fd);
 // Flushes the file's data and size to disk; 0 or -errno.
 int sync(int fd);
+// Cuts or extends the file to `size` bytes; 0 or -errno.
+int truncate_file(int fd, std::int64_t size);
+// Something of that name exists: a symbolic link counts, even one that
+// names nothing.
 bool path_exists(const std::string& path);
+// The name is a regular file itself, not a link to one.
 bool is_regular_file(const std::string& path);
 
 // ---- Byte-range locks ----

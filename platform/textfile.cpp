@@ -24,8 +24,12 @@ int set_error(int err, const std::string& path = "") {
   return g_last_error;
 }
 
-int open_as(std::string_view path, os::OpenMode mode) {
-  std::string host = host_path(path);
+std::string host_of(std::string_view path, PathKind kind) {
+  return kind == PathKind::host ? std::string(path) : host_path(path);
+}
+
+int open_as(std::string_view path, os::OpenMode mode, PathKind kind = PathKind::system) {
+  std::string host = host_of(path, kind);
   int fd = os::open_file(host, mode);
   if (fd < 0) {
     set_error(fd, host);
@@ -75,9 +79,9 @@ std::optional<std::string> read_all(std::string_view path) {
 }
 
 int create(std::string_view path) { return open_as(path, os::OpenMode::create); }
-int create_new(std::string_view path) { return open_as(path, os::OpenMode::create_new); }
+int create_new(std::string_view path, PathKind kind) { return open_as(path, os::OpenMode::create_new, kind); }
 int open(std::string_view path) { return open_as(path, os::OpenMode::read_write); }
-int open_append(std::string_view path) { return open_as(path, os::OpenMode::append); }
+int open_append(std::string_view path, PathKind kind) { return open_as(path, os::OpenMode::append, kind); }
 
 std::int64_t seek_end(int handle) {
   int fd = fd_of(handle);
@@ -105,6 +109,37 @@ std::int64_t write(int handle, std::string_view text) {
   return static_cast<std::int64_t>(text.size());
 }
 
+bool truncate(int handle, std::int64_t size) {
+  int fd = fd_of(handle);
+  if (fd < 0) return false;
+  int r = os::truncate_file(fd, size);
+  if (r < 0) {
+    set_error(r);
+    return false;
+  }
+  g_last_error = 0;
+  return true;
+}
+
+bool lock(int handle, double wait_seconds) {
+  int fd = fd_of(handle);
+  if (fd < 0) return false;
+  constexpr double kPoll = 0.01;
+  int err = 0;
+  for (double waited = 0;; waited += kPoll) {
+    switch (os::lock_range(fd, 0, 0, false, &err)) {
+      case os::LockResult::granted: g_last_error = 0; return true;
+      case os::LockResult::failed: set_error(err); return false;
+      case os::LockResult::busy: break;
+    }
+    if (waited >= wait_seconds) {
+      g_last_error = 33;  // lock violation
+      return false;
+    }
+    os::sleep_seconds(kPoll);
+  }
+}
+
 bool close(int handle) {
   int fd = fd_of(handle);
   if (fd < 0) return false;
@@ -120,6 +155,7 @@ bool close(int handle) {
 
 int last_error() { return g_last_error; }
 
-bool exists(std::string_view path) { return os::path_exists(host_path(path)); }
+bool exists(std::string_view path, PathKind kind) { return os::path_exists(host_of(path, kind)); }
+bool is_file(std::string_view path, PathKind kind) { return os::is_regular_file(host_of(path, kind)); }
 
 }  // namespace plat::textfile

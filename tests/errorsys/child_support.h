@@ -3,11 +3,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,18 +34,35 @@
 namespace dztest {
 
 struct ChildResult {
-  int exit_code = -1;  // -1 when the child did not exit normally
-  std::string out;     // standard output
-  std::string err;     // standard error
+  int exit_code = -1;      // -1 when the child did not exit normally
+  std::string out;         // standard output
+  std::string err;         // standard error
+  bool timed_out = false;  // it was still running at the time limit and was ended
 };
 
-// Waits for a child and collects what it wrote to the two files.
-inline ChildResult collect(pid_t pid, const std::string& out_file, const std::string& err_file) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+// How long a child may run before it is taken as hung and ended.
+constexpr double kChildTimeLimit = 60;
+
+// Waits for a child, for at most `limit_s` (then it is killed), and
+// collects what it wrote to the two files.
+inline ChildResult collect(pid_t pid, const std::string& out_file, const std::string& err_file,
+                           double limit_s = kChildTimeLimit) {
   ChildResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_s);
+  int status = 0;
+  for (;;) {
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid || (w < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      r.timed_out = true;
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  r.exit_code = !r.timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = read_bytes(out_file);
   r.err = read_bytes(err_file);
   return r;
@@ -83,11 +103,11 @@ inline pid_t start_child(const std::function<void()>& body, const std::string& o
   return pid;
 }
 
-// Runs `body` in a forked child and waits for it.
-inline ChildResult run_child(const std::function<void()>& body) {
+// Runs `body` in a forked child and waits for it (at most `limit_s`).
+inline ChildResult run_child(const std::function<void()>& body, double limit_s = kChildTimeLimit) {
   TmpDir io;
   pid_t pid = start_child(body, io.file("out"), io.file("err"));
-  return collect(pid, io.file("out"), io.file("err"));
+  return collect(pid, io.file("out"), io.file("err"), limit_s);
 }
 
 // Runs a program with its standard input fed `input` and then closed.

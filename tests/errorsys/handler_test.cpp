@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "dezed/dezed.h"
@@ -12,6 +13,7 @@
 #include "platform/eval.h"
 #include "platform/kit.h"
 #include "platform/textfile.h"
+#include "support/faults.h"
 #include "support/runtime_fixture.h"
 
 namespace {
@@ -161,7 +163,10 @@ TEST_F(HandlerTest, FolderOfAPath) {
       {"/usr/local/bin/Prog", "/usr/local/bin"},  // case kept
       {"/Prog", ""},
       {"a/b/", "a/b"},
-      {"C:\\APPS\\PROG.EXE", "C:\\APPS"},
+      // A host path: "\\" is part of a name, never a separator.
+      {"/opt/a\\b/prog", "/opt/a\\b"},
+      {"/opt/dir/pro\\g", "/opt/dir"},
+      {"C:\\APPS\\PROG.EXE", "."},
       {"prog", "."},
       {"", "."},
   };
@@ -251,12 +256,18 @@ TEST_F(HandlerTest, SwitchOffTouchesNoFile) {
   EXPECT_EQ(dztest::read_bytes(name), dztest::log_header() + "</BODY></HTML>");
 }
 
-TEST_F(HandlerTest, ALogThatExistsButCannotBeOpenedGivesNoHandleAndNoMessage) {
+// A log file that exists but cannot be opened (here: the system refuses
+// the open) gives no handle; the report then goes on without a log.
+TEST_F(HandlerTest, ALogThatExistsButCannotBeOpenedGivesNoHandle) {
   const std::string name = dir.file("ErrorLog.htm");
-  std::filesystem::create_directory(name);  // exists, but is no file to append to
+  dztest::write_bytes(name, "old records");
   errorsys::SETERRORLOGFILE(name);
-  EXPECT_EQ(errorsys::HTML_ERRORLOG().num(), -1);
+  {
+    dztest::FailCall refused(dztest::Call::open, 1, EACCES, dztest::Failure::from, name);
+    EXPECT_EQ(errorsys::HTML_ERRORLOG().num(), -1);
+  }
   EXPECT_EQ(con().output(), "");
+  EXPECT_EQ(dztest::read_bytes(name), "old records");
 }
 
 }  // namespace

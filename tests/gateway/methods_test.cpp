@@ -83,6 +83,26 @@ TEST_F(MethodsTest, AFolderFileFromAnyEditorReachesTheMessageFile) {
   }
 }
 
+// A "VETOPATH.TXT" holding a NUL byte gives a folder that names nothing:
+// the next open of the message file is an open error with the code for a
+// path not found, never the file that the text before the NUL names.
+TEST_F(MethodsTest, AVetopathWithANulByteNamesNoFolder) {
+  client();
+  dz::QX_DSAP("CLIENT", "h", "1");
+  dz::QX_SSAP("CLIENT");
+  const std::string before = read_bytes(qx2);
+  for (const std::string& content : {qx2 + std::string(1, '\0'), shared.path() + std::string(1, '\0') + "x"}) {
+    vetopath(content);
+    dz::QX_OOP2("VSL3.STARTUP()");
+    EXPECT_EQ(dz::QX_GVSP().str(), content);
+    plat::ErrorObject e = expect_error([] { dz::QX_OOP2("VSL3.CONNECT()"); });
+    EXPECT_EQ(e.gen(), plat::EG_OPEN) << error_text(e);
+    EXPECT_EQ(e.oscode.num(), 3) << error_text(e);
+    dz::sysmem(dz::SHARED_FILE_OPEN) = false;  // the failed open left it marked open
+    EXPECT_EQ(read_bytes(qx2), before);
+  }
+}
+
 TEST_F(MethodsTest, SendingMethodsCalledByAddressWriteNothing) {
   client();
   dz::QX_DSAP("CLIENT", "h", "1");

@@ -226,6 +226,32 @@ TEST_F(EvalTest, DeepTextsRaiseNotCrash) {
   EXPECT_TRUE(ev("T_COUNT(" + repeat("1,", 5000) + "1)").identical(Value(5001)));
 }
 
+// An error's description quotes at most the first 200 bytes of the text,
+// then "...": a 10 MB text gives a short message, not a 10 MB one.
+TEST_F(EvalTest, ErrorsQuoteABoundedPieceOfTheText) {
+  const std::string big(10 << 20, 'x');
+  const std::string head = std::string(plat::kQuoteBytes, 'x');
+  struct Case {
+    std::string text;
+    std::string description;
+  };
+  const std::vector<Case> cases = {
+      {"'" + big, "Syntax error: unterminated text in \"'" + head.substr(1) + "...\""},
+      {big + " 1", "Syntax error: unexpected text after the expression in \"" + head + "...\""},
+      {repeat("(", 300) + big, "Expression too complex: \"" + repeat("(", 200) + "...\""},
+      {"1 +" + std::string(plat::kQuoteBytes - 3, ' '), "Syntax error: expression expected in \"1 +" +
+                                                            std::string(plat::kQuoteBytes - 3, ' ') + "\""},
+      {"1 2", "Syntax error: unexpected text after the expression in \"1 2\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    plat::ErrorObject e = expect_error([&] { plat::eval(Value(c.text)); });
+    ASSERT_TRUE(e.description.is_text());
+    EXPECT_LT(e.description.str().size(), plat::kQuoteBytes + 100);
+    EXPECT_EQ(e.description.str(), c.description);
+  }
+}
+
 TEST_F(EvalTest, ShortCircuitSkipsTheRightSide) {
   struct Case {
     std::string text;

@@ -9,10 +9,23 @@
 
 #include "platform/dbf.h"
 #include "platform/error.h"
+#include "platform/os.h"
 #include "support/runtime_fixture.h"
 #include "support/tmpdir.h"
 
 namespace dztest {
+
+// True when some other open file description holds a lock on these bytes
+// (tried through a descriptor of our own, released again at once).
+inline bool taken(const std::string& path, std::int64_t off, std::int64_t len = 1) {
+  namespace os = plat::os;
+  int fd = os::open_file(path, os::OpenMode::read_write);
+  if (fd < 0) return false;
+  os::LockResult r = os::lock_range(fd, off, len, false, nullptr);
+  if (r == os::LockResult::granted) os::unlock_range(fd, off, len);
+  os::close_file(fd);
+  return r == os::LockResult::busy;
+}
 
 class DbfTest : public RuntimeTest {
  protected:

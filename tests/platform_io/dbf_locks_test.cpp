@@ -16,20 +16,10 @@ namespace db = plat::dbf;
 namespace os = plat::os;
 using dztest::ChildProcess;
 using dztest::DbfTest;
+using dztest::taken;
 using plat::Value;
 
 constexpr std::int64_t B = db::kLockBase;
-
-// True when some other open file description holds a lock on these bytes
-// (tried through a descriptor of our own, released again at once).
-bool taken(const std::string& path, std::int64_t off, std::int64_t len = 1) {
-  int fd = os::open_file(path, os::OpenMode::read_write);
-  if (fd < 0) return false;
-  os::LockResult r = os::lock_range(fd, off, len, false, nullptr);
-  if (r == os::LockResult::granted) os::unlock_range(fd, off, len);
-  os::close_file(fd);
-  return r == os::LockResult::busy;
-}
 
 class DbfLockTest : public DbfTest {
  protected:

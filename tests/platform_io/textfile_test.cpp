@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -127,6 +131,132 @@ TEST(TextFile, BackslashPathsAreMapped) {
   tf::close(h);
   EXPECT_EQ(dztest::read_bytes(dir.file("sub.txt")), "mapped");
   EXPECT_TRUE(tf::exists(sys));
+}
+
+// A path holding a NUL byte names no file: never the shorter path before
+// the NUL, which here is a file that exists.
+TEST(TextFile, APathWithANulByteIsNotFound) {
+  dztest::TmpDir dir;
+  std::string p = dir.file("real.txt");
+  dztest::write_bytes(p, "kept");
+  const std::string nul(1, '\0');
+  for (const std::string& path : {p + nul + "x", p + nul, nul + p, dir.path() + nul + "/real.txt"}) {
+    EXPECT_FALSE(tf::read_all(path).has_value());
+    EXPECT_EQ(tf::last_error(), 3);
+    for (int (*opener)(std::string_view) : {&tf::create, &tf::open}) {
+      EXPECT_EQ(opener(path), -1);
+      EXPECT_EQ(tf::last_error(), 3);
+    }
+    EXPECT_EQ(tf::create_new(path), -1);
+    EXPECT_EQ(tf::last_error(), 3);
+    EXPECT_EQ(tf::open_append(path), -1);
+    EXPECT_EQ(tf::last_error(), 3);
+    EXPECT_FALSE(tf::exists(path));
+    EXPECT_FALSE(tf::is_file(path));
+  }
+  EXPECT_EQ(dztest::read_bytes(p), "kept");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"real.txt"});
+}
+
+// Appending takes only a regular file, and at once: a link (even one to a
+// regular file), a FIFO that no one reads, a folder or a device is refused
+// without waiting, and nothing is written through it.
+TEST(TextFile, AppendTakesOnlyARegularFile) {
+  dztest::TmpDir dir;
+  const std::string target = dir.file("target.txt");
+  dztest::write_bytes(target, "target");
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> make;
+    bool exists;
+  } cases[] = {
+      {"a link to a regular file", [&](const std::string& n) { return symlink(target.c_str(), n.c_str()) == 0; }, true},
+      {"a dangling link", [&](const std::string& n) { return symlink(dir.file("none").c_str(), n.c_str()) == 0; }, true},
+      {"a FIFO", [](const std::string& n) { return mkfifo(n.c_str(), 0600) == 0; }, true},
+      {"a folder", [](const std::string& n) { return mkdir(n.c_str(), 0700) == 0; }, true},
+      {"a device", [](const std::string& n) { return mknod(n.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }, true},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    std::string name = dir.file(std::string("log") + std::to_string(made++));
+    if (!c.make(name)) {
+      std::printf("skipped: cannot make %s here\n", c.what);
+      continue;
+    }
+    EXPECT_EQ(tf::exists(name), c.exists) << c.what;
+    EXPECT_FALSE(tf::is_file(name)) << c.what;
+    EXPECT_EQ(tf::open_append(name), -1) << c.what;
+    EXPECT_NE(tf::last_error(), 0) << c.what;
+  }
+  EXPECT_EQ(dztest::read_bytes(target), "target");
+  EXPECT_FALSE(tf::exists(dir.file("none")));
+  EXPECT_TRUE(tf::is_file(target));
+}
+
+// A host path is used as it is: its "\" is part of a name.
+TEST(TextFile, HostPathsAreNotMapped) {
+  dztest::TmpDir dir;
+  ASSERT_EQ(mkdir(dir.file("a").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir.file("a\\b").c_str(), 0700), 0);
+  const std::string name = dir.file("a\\b") + "/log.htm";
+  int h = tf::create_new(name, tf::PathKind::host);
+  ASSERT_GT(h, 0);
+  tf::write(h, "here");
+  tf::close(h);
+  EXPECT_EQ(dztest::read_bytes(dir.file("a\\b/log.htm")), "here");
+  EXPECT_TRUE(tf::exists(name, tf::PathKind::host));
+  EXPECT_FALSE(tf::exists(dir.file("a/b/log.htm")));
+  h = tf::open_append(name, tf::PathKind::host);
+  ASSERT_GT(h, 0);
+  tf::write(h, " too");
+  tf::close(h);
+  EXPECT_EQ(dztest::read_bytes(name), "here too");
+}
+
+TEST(TextFile, TruncateCutsBack) {
+  dztest::TmpDir dir;
+  std::string p = dir.file("t.txt");
+  dztest::write_bytes(p, "keep this");
+  int h = tf::open_append(p);
+  ASSERT_GT(h, 0);
+  tf::write(h, " and not this");
+  EXPECT_TRUE(tf::truncate(h, 9));
+  tf::close(h);
+  EXPECT_EQ(dztest::read_bytes(p), "keep this");
+  EXPECT_FALSE(tf::truncate(h, 0));  // closed
+  EXPECT_EQ(tf::last_error(), 6);
+}
+
+// The whole-file lock: granted when free, refused after the time given
+// while another process holds it, and dropped by closing.
+TEST(TextFile, LockWaitsABoundedTime) {
+  dztest::TmpDir dir;
+  std::string p = dir.file("l.txt");
+  dztest::write_bytes(p, "x");
+  dztest::ChildProcess holder([&](dztest::ChildProcess& self) {
+    int h = tf::open_append(p);
+    if (h <= 0 || !tf::lock(h, 0)) return 1;
+    self.reply("locked");
+    self.await();
+    tf::close(h);
+    self.reply("closed");
+    self.await();
+    return 0;
+  });
+  ASSERT_EQ(holder.receive(), "locked");
+  int h = tf::open_append(p);
+  ASSERT_GT(h, 0);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(tf::lock(h, 0.2));
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(waited, 0.2);
+  EXPECT_LT(waited, 5.0);
+  holder.send("close");
+  ASSERT_EQ(holder.receive(), "closed");
+  EXPECT_TRUE(tf::lock(h, 0));
+  tf::close(h);
+  holder.send("done");
+  EXPECT_EQ(holder.wait(), 0);
 }
 
 // Several processes append lines to one file at once: every line lands
