@@ -66,10 +66,12 @@ void fail(int gencode, int subcode, const std::string& description, const std::s
 
 void bound_error(const std::string& op) { fail(EG_BOUND, 2, "Bound error", op); }
 
-std::string quoted(std::string_view text) {
-  if (text.size() <= kQuoteBytes) return "\"" + std::string(text) + "\"";
-  return "\"" + std::string(text.substr(0, kQuoteBytes)) + "...\"";
+std::string clipped(std::string_view text) {
+  if (text.size() <= kQuoteBytes) return std::string(text);
+  return std::string(text.substr(0, kQuoteBytes)) + "...";
 }
+
+std::string quoted(std::string_view text) { return "\"" + clipped(text) + "\""; }
 
 void type_error(const std::string& op, const std::string& description) {
   fail(EG_ARG, 1, "Argument error: " + description, op);

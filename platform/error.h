@@ -82,6 +82,8 @@ Value raise(const ErrorObject& e);
 // source text does not become a long message in the box and the log.
 constexpr std::size_t kQuoteBytes = 200;
 std::string quoted(std::string_view text);
+// The same without the quotes, for a name taken from a source text.
+std::string clipped(std::string_view text);
 [[noreturn]] void type_error(const std::string& op, const std::string& description);
 
 // Thrown when an error cannot be handled in place (no handler, or the

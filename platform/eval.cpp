@@ -437,7 +437,7 @@ class ArgSlots {
 // Kept out of eval_node, whose recursion should stay small on the stack.
 [[gnu::noinline]] Value call_node(const Node& n) {
   Proc* p = n.sym->proc;
-  if (!p) fail(EG_NOFUNC, 1, "Undefined function: " + n.sym->name, n.sym->name);
+  if (!p) fail(EG_NOFUNC, 1, "Undefined function: " + clipped(n.sym->name), clipped(n.sym->name));
   const std::size_t count = n.kids.size();
   if (count == 0) return call(p, nullptr, 0);
   constexpr std::size_t kInline = 8;

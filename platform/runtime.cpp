@@ -204,7 +204,7 @@ void declare_public(std::string_view name) { declare_public(intern(name)); }
 
 Value& var(Symbol* s) {
   Value* c = s->cell();
-  if (!c) fail(EG_NOVAR, 1, "Variable does not exist: " + s->name, s->name);
+  if (!c) fail(EG_NOVAR, 1, "Variable does not exist: " + clipped(s->name), clipped(s->name));
   return *c;
 }
 Value& var(std::string_view name) { return var(intern(name)); }
@@ -272,7 +272,7 @@ Value call(Proc* p, const Value* args, std::size_t n) {
 
 Value call_name(std::string_view name, std::initializer_list<Value> args) {
   Proc* p = find_proc(name);
-  if (!p) fail(EG_NOFUNC, 1, "Undefined function: " + upper(name), std::string(name));
+  if (!p) fail(EG_NOFUNC, 1, "Undefined function: " + clipped(upper(name)), clipped(name));
   return call(p, args.begin(), args.size());
 }
 

@@ -242,6 +242,9 @@ TEST_F(EvalTest, ErrorsQuoteABoundedPieceOfTheText) {
       {"1 +" + std::string(plat::kQuoteBytes - 3, ' '), "Syntax error: expression expected in \"1 +" +
                                                             std::string(plat::kQuoteBytes - 3, ' ') + "\""},
       {"1 2", "Syntax error: unexpected text after the expression in \"1 2\""},
+      // A name as long as the text: the missing variable or function is named by its head.
+      {big, "Variable does not exist: " + std::string(plat::kQuoteBytes, 'X') + "..."},
+      {big + "()", "Undefined function: " + std::string(plat::kQuoteBytes, 'X') + "..."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
