@@ -146,7 +146,9 @@ bool walk_forward(Run& run, const Visit& c, const Value& branch, const Value& br
       const Value& name = plat::at(row, kResName);
       sysmem(RUN_RES) = name;
       const Value& address = run.addresses.get(k, c.name, branch_name, name);
-      if (shut_down()) return true;
+      // The shutdown test before the first call is not repeated here: every
+      // call of the walk is followed by a test, and nothing has run since
+      // the last one, so this one would give its answer.
       if (c.has_main) {
         run.call(c.main);
         if (shut_down()) return true;
