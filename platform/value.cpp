@@ -11,8 +11,12 @@ namespace plat {
 Value::Value(std::string s) : type_(Type::Text) { u_.text = new TextRep(std::move(s)); }
 
 void Value::free_body() noexcept {
-  if (type_ == Type::Text) delete u_.text;
-  else if (type_ == Type::List) delete u_.list;
+  if (type_ == Type::Text) {
+    delete u_.text;
+  } else if (type_ == Type::List) {
+    if (u_.list->watch) detail::watched_change(u_.list->watch);  // its slots go with it
+    delete u_.list;
+  }
   type_ = Type::Nil;
 }
 

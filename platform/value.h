@@ -45,8 +45,8 @@ struct TextRep {
 struct ListRep {
   long refs = 1;
   std::vector<Value> items;
-  // Watch channels to which an edit of `items` through edit_items() counts
-  // as a change (see watch.h).
+  // Watch channels to which an edit of `items` (edit_items, remove_at,
+  // resize) and the freeing of the list count as a change (see watch.h).
   std::uint8_t watch = 0;
 };
 
@@ -80,12 +80,12 @@ class Value {
   // Assignment replaces the contents and keeps the slot's watch marks: a
   // write into a watched slot, through any reference, counts as a change.
   Value& operator=(const Value& o) noexcept {
-    if (watch_) [[unlikely]] detail::watched_change(watch_);
-    if (!holds_body() && !o.holds_body()) {  // scalars: nothing to count or free
+    if (!holds_body() && !watch_ && !o.holds_body()) [[likely]] {  // scalars into a plain slot
       type_ = o.type_;
       u_ = o.u_;
       return *this;
     }
+    if (watch_) [[unlikely]] detail::watched_change(watch_);
     Value tmp(o);
     swap_contents(tmp);
     return *this;
@@ -97,10 +97,9 @@ class Value {
     return *this;
   }
   // Only texts and lists hold a count; the body is freed with its last
-  // holder. A watched slot that goes (its row removed, its list shrunk or
-  // freed) counts as a change.
+  // holder. (A watched slot goes only with an edit of its list or with the
+  // list itself, which count on the list's marks.)
   ~Value() {
-    if (watch_) [[unlikely]] detail::watched_change(watch_);
     if (holds_body()) [[unlikely]]
       if (--body_refs() == 0) free_body();
   }
@@ -165,6 +164,7 @@ class Value {
   }
   // Texts and lists come last in Type, so one compare tells them apart.
   bool holds_body() const noexcept { return type_ >= Type::Text; }
+
   long& body_refs() const noexcept { return type_ == Type::Text ? u_.text->refs : u_.list->refs; }
   void free_body() noexcept;  // after the count of a text or list reached 0
   [[noreturn, gnu::cold, gnu::noinline]] void wrong_type(const char* what, const char* wanted) const;

@@ -40,7 +40,7 @@ void Watch::mark_list(const Value& list, bool with_items) const noexcept {
   ListRep* rep = list.list_rep();
   rep->watch |= bit_;
   if (with_items)
-    for (Value& v : rep->items) mark(v);
+    for (Value& v : rep->items) v.watch_ |= bit_;
 }
 
 }  // namespace plat

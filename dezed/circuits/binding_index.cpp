@@ -64,16 +64,16 @@ bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
   }
   std::string key;
   for (; st.scanned < rows.size(); ++st.scanned) {
-    Value& row = rows[st.scanned];
-    st.watch.mark(row);
+    const Value& row = rows[st.scanned];
+    st.watch.mark_item(table, st.scanned + 1);
     if (!row.is_list() || row.list_rep()->items.size() < 3) {
       st.usable = false;
       st.scanned = rows.size();
       return;
     }
-    auto& f = row.list_rep()->items;
-    st.watch.mark(f[0]);
-    st.watch.mark(f[2]);
+    const auto& f = row.list_rep()->items;
+    st.watch.mark_item(row, 1);
+    st.watch.mark_item(row, 3);
     if (!f[0].is_number() || !f[2].is_text()) {
       st.usable = false;
       st.scanned = rows.size();

@@ -43,15 +43,12 @@ plat::Watch& WalkRows::shared_watch() {
 
 // Reads the rows appended since the entry last read the table.
 void WalkRows::read_rows(Entry& e, const Value& table) {
-  auto& rows = table.list_rep()->items;
+  const auto& rows = table.list_rep()->items;
   for (; e.scanned < rows.size(); ++e.scanned) {
     if (e.bad) continue;
-    Value& row = rows[e.scanned];
-    watch_.mark(row);
-    if (row.is_list()) {
-      auto& f = row.list_rep()->items;
-      for (std::size_t i = 0; i < n_ && i < f.size(); ++i) watch_.mark(f[i]);
-    }
+    const Value& row = rows[e.scanned];
+    watch_.mark_item(table, e.scanned + 1);
+    for (std::size_t i = 1; i <= n_; ++i) watch_.mark_item(row, i);
     switch (classify(row, e.key.data(), n_)) {
       case RowKind::Match: e.rows.push_back(e.scanned + 1); break;
       case RowKind::Other: break;

@@ -87,15 +87,12 @@ struct Index {
 
   // Reads the rows appended since the last read.
   void extend() {
-    auto& items = vars.list_rep()->items;
+    const auto& items = vars.list_rep()->items;
     for (; scanned < items.size(); ++scanned) {
       if (bad) continue;
-      Value& row = items[scanned];
-      watch.mark(row);
-      if (row.is_list()) {
-        auto& f = row.list_rep()->items;
-        for (std::size_t k = EL_ATOMID; k <= EL_SUBSHELLID && k <= f.size(); ++k) watch.mark(f[k - 1]);
-      }
+      const Value& row = items[scanned];
+      watch.mark_item(vars, scanned + 1);
+      for (std::size_t k = EL_ATOMID; k <= EL_SUBSHELLID; ++k) watch.mark_item(row, k);
       switch (classify(row, ids)) {
         case RowKind::Record: rows.push_back(scanned + 1); break;
         case RowKind::Other: break;
