@@ -255,6 +255,14 @@ inline bool equals(const Value& a, const Value& b) {
   if (a.is_number() && b.is_number()) return a.num() == b.num();
   return detail::equals_general(a, b);
 }
+// What equals(a, b) gives, or that it would raise, found without raising
+// (for lookups that must answer exactly as a walk of equals() tests).
+enum class Equality { Equal, Different, Raises };
+inline Equality equality(const Value& a, const Value& b) {
+  if (a.is_nil() || b.is_nil()) return a.is_nil() && b.is_nil() ? Equality::Equal : Equality::Different;
+  if (a.type() != b.type()) return Equality::Raises;
+  return equals(a, b) ? Equality::Equal : Equality::Different;  // one type: never raises
+}
 // Numeric equality test on a value read from a table: a non-number raises.
 bool num_eq(const Value& a, double n, const char* what);
 bool num_below(const Value& a, double n, const char* what);

@@ -5,7 +5,6 @@
 // Every table, flag and direction is read afresh where the walk needs it,
 // because the code it calls may change any of them while the run goes on;
 // "the server" always means the one QX_AS names at that moment.
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -22,14 +22,11 @@ RowKind classify(const Value& row, const Value* key, std::size_t n) {
   const auto& f = row.list_rep()->items;
   for (std::size_t i = 0; i < n; ++i) {
     if (i >= f.size()) return RowKind::Raises;
-    const Value& a = f[i];
-    const Value& b = key[i];
-    if (a.is_nil() || b.is_nil()) {
-      if (a.is_nil() && b.is_nil()) continue;
-      return RowKind::Other;
+    switch (plat::equality(f[i], key[i])) {
+      case plat::Equality::Equal: continue;
+      case plat::Equality::Different: return RowKind::Other;
+      case plat::Equality::Raises: return RowKind::Raises;
     }
-    if (a.type() != b.type()) return RowKind::Raises;
-    if (!plat::equals(a, b)) return RowKind::Other;  // one type: never raises
   }
   return RowKind::Match;
 }

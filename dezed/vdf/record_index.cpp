@@ -27,14 +27,11 @@ RowKind classify(const Value& row, const DataIds& ids) {
   for (std::size_t k = 0; k < 3; ++k) {
     std::size_t field = EL_ATOMID + k;
     if (f.size() < field) return RowKind::Raises;
-    const Value& a = f[field - 1];
-    const Value& b = *want[k];
-    if (a.is_nil() || b.is_nil()) {
-      if (a.is_nil() && b.is_nil()) continue;
-      return RowKind::Other;
+    switch (plat::equality(f[field - 1], *want[k])) {
+      case plat::Equality::Equal: continue;
+      case plat::Equality::Different: return RowKind::Other;
+      case plat::Equality::Raises: return RowKind::Raises;
     }
-    if (a.type() != b.type()) return RowKind::Raises;
-    if (!plat::equals(a, b)) return RowKind::Other;  // one type: never raises
   }
   return RowKind::Record;
 }
