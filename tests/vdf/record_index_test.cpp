@@ -83,9 +83,10 @@ TEST_F(RecordIndexTest, RecordsAddedAndRemovedByTheConditionAreSeen) {
 }
 
 // The fault the index mends: a search loaded each record with a walk from
-// the first row, so its time grew with the square of the records. Eight
-// times the records now take about eight times as long (the square would
-// make it 64); the best of several runs of each size is compared.
+// the first row, so its time grew with the square of the records. 32 times
+// the records now take some 32 to 64 times as long (the caches have their
+// say); the square would make it about 1,000. The best of several runs of
+// each size is compared, with room for a loaded machine.
 TEST_F(RecordIndexTest, ASearchTakesTimeInProportionToTheRecords) {
   auto best_time = [&](long records) {
     dz::QX_ON();
@@ -111,8 +112,8 @@ TEST_F(RecordIndexTest, ASearchTakesTimeInProportionToTheRecords) {
     }
     return best;
   };
-  double small = best_time(2000), large = best_time(16000);
-  EXPECT_LT(large, 20 * small) << small << " s for 2,000 records, " << large << " s for 16,000";
+  double small = best_time(1000), large = best_time(32000);
+  EXPECT_LT(large, 250 * small) << small << " s for 1,000 records, " << large << " s for 32,000";
 }
 
 // A row that the walk raises at (too short, ids of another type) raises
