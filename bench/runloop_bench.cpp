@@ -2,7 +2,8 @@
 // resistances (empty procedures) and one idle resistance, walked first to
 // last for 1,000,000 resistance steps, against plain C++ loops that call
 // the same procedures in the same order (directly, and through the
-// platform's procedure call with its frame).
+// platform's procedure call with its frame); and the run loop over a
+// circuit of fifty such branches.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -32,42 +33,45 @@ Value yes_proc(plat::Args) { return Value(true); }
 std::vector<plat::Proc*> g_res;  // the ten resistance procedures, in order
 plat::Proc* g_idle = nullptr;
 
-void setup() {
-  static bool done = [] {
+// A server with one switched-on circuit of `branches` switched-on branches,
+// each of the ten resistances, and one idle resistance. Built afresh for
+// each benchmark, so that each walks its own tables.
+void setup(int branches = 1) {
+  static bool once = [] {
     plat::set_error_handler([](const plat::ErrorObject& e) -> Value { throw plat::UnhandledError{e}; });
     dz::register_procs();
     // Stand-ins for the start-up by kind and the message poll.
     plat::register_proc("QX_SYSWORK", yes_proc);
     plat::register_proc("QX_CVSER", empty_proc);
     g_idle = plat::register_proc("BENCH_IDLE", empty_proc);
-
-    dz::QX_ON();
-    dz::QX_NEWSERVER("Bench", "Slave", "000");
-    plat::assign("QX_FLAG", 4);
-    plat::assign("QX_FLAG2", 3);
-    plat::assign("QX_FLAG3", 2);
-    dz::QX_NEWCIRCUIT("Main");
-    dz::QX_MSWITCH("ON");
-    dz::QX_NEWBRANCH("Branch");
-    dz::QX_BSWITCH("ON");
-    for (int i = 1; i <= kResistances; ++i) {
-      std::string name = "R";
-      name += std::to_string(i);
-      std::string proc = "BENCH_" + name;
-      g_res.push_back(plat::register_proc(proc, resistance_proc));
-      dz::QX_NRESIS(name);
-      dz::QX_NEWR(proc + "()", "Circuits\\Main\\Branch\\" + name);
-    }
-    dz::QX_NEWR("BENCH_IDLE()", "Idle\\Bench");
-    dz::QX_ADDRES("Idle\\Bench");
+    for (int i = 1; i <= kResistances; ++i)
+      g_res.push_back(plat::register_proc("BENCH_R" + std::to_string(i), resistance_proc));
     return true;
   }();
-  (void)done;
+  (void)once;
+  dz::QX_ON();
+  dz::QX_NEWSERVER("Bench", "Slave", "000");
+  plat::assign("QX_FLAG", 4);
+  plat::assign("QX_FLAG2", 3);
+  plat::assign("QX_FLAG3", 2);
+  dz::QX_NEWCIRCUIT("Main");
+  dz::QX_MSWITCH("ON");
+  for (int b = 1; b <= branches; ++b) {
+    std::string branch = b == 1 ? "Branch" : "Branch" + std::to_string(b);
+    dz::QX_NEWBRANCH(branch);
+    dz::QX_BSWITCH("ON");
+    for (int i = 1; i <= kResistances; ++i) {
+      std::string name = "R" + std::to_string(i);
+      dz::QX_NRESIS(name);
+      dz::QX_NEWR("BENCH_" + name + "()", "Circuits\\Main\\" + branch + "\\" + name);
+    }
+  }
+  dz::QX_NEWR("BENCH_IDLE()", "Idle\\Bench");
+  dz::QX_ADDRES("Idle\\Bench");
 }
 
 // The run loop itself: one QX_FIREON per iteration, ended by the last step.
-void BM_RunLoopForward(benchmark::State& state) {
-  setup();
+void run_loop(benchmark::State& state) {
   for (auto _ : state) {
     g_steps = 0;
     dz::as_field(dz::SHUTDOWN_FLAG) = false;
@@ -78,7 +82,20 @@ void BM_RunLoopForward(benchmark::State& state) {
       static_cast<double>(kSteps), benchmark::Counter::kIsIterationInvariantRate |
                                        benchmark::Counter::kInvert);
 }
+
+void BM_RunLoopForward(benchmark::State& state) {
+  setup();
+  run_loop(state);
+}
 BENCHMARK(BM_RunLoopForward)->Unit(benchmark::kMillisecond);
+
+// The same with 50 branches of ten resistances in the circuit: each
+// branch's walk meets the 490 resistance rows of the other branches.
+void BM_RunLoopFiftyBranches(benchmark::State& state) {
+  setup(50);
+  run_loop(state);
+}
+BENCHMARK(BM_RunLoopFiftyBranches)->Unit(benchmark::kMillisecond);
 
 // The same procedures in the same order, called directly.
 void BM_PlainLoopDirect(benchmark::State& state) {

@@ -574,13 +574,13 @@ Value eval(const Value& text) {
   const TextRep* rep = text.is_text() ? text.text_rep() : nullptr;
   if (!rep) type_error("evaluate", std::string("text expected, ") + type_name(text.type()) + " given");
   if (!rep->compiled) rep->compiled = compile(rep->bytes);
+  const Node& root = rep->compiled->root;
+  // A call text as bindings hold it, "NAME()": called at once, exactly as
+  // eval_node would. Nothing of the text is read once the call has begun.
+  if (root.op == Op::Call && root.kids.empty() && root.sym->proc) return call(root.sym->proc, nullptr, 0);
   // Hold the text, and so its compiled form, for the length of the run:
   // the evaluated code may replace the table row the text came from.
   Value hold = text;
-  const Node& root = rep->compiled->root;
-  // A call text as bindings hold it, "NAME()": called at once, exactly as
-  // eval_node would.
-  if (root.op == Op::Call && root.kids.empty() && root.sym->proc) return call(root.sym->proc, nullptr, 0);
   return eval_node(root);
 }
 

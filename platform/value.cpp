@@ -11,8 +11,12 @@ namespace plat {
 Value::Value(std::string s) : type_(Type::Text) { u_.text = new TextRep(std::move(s)); }
 
 void Value::free_body() noexcept {
-  if (type_ == Type::Text) delete u_.text;
-  else if (type_ == Type::List) delete u_.list;
+  if (type_ == Type::Text) {
+    delete u_.text;
+  } else if (type_ == Type::List) {
+    if (u_.list->watch) detail::watched_change(u_.list->watch);  // its slots go with it
+    delete u_.list;
+  }
   type_ = Type::Nil;
 }
 
@@ -82,15 +86,26 @@ void len_failed(const Value& list) { list.as_list("length"); std::abort(); }
 
 }  // namespace detail
 
-void append(const Value& list, Value v) { list.as_list("append").push_back(std::move(v)); }
+// Appending changes no item: a watcher sees the list grow by its length.
+void append(const Value& list, Value v) {
+  list.as_list("append");  // raises on a non-list
+  list.list_rep()->items.push_back(std::move(v));
+}
+
+std::vector<Value>& edit_items(const Value& list, const char* what) {
+  list.as_list(what);  // raises on a non-list
+  ListRep* rep = list.list_rep();
+  if (rep->watch) detail::watched_change(rep->watch);
+  return rep->items;
+}
 
 void remove_at(const Value& list, double index) {
   at(list, index);  // bound check
-  auto& items = list.list_rep()->items;
+  auto& items = edit_items(list, "remove");
   items.erase(items.begin() + static_cast<long>(index) - 1);
 }
 
-void resize(const Value& list, std::size_t n) { list.as_list("resize").resize(n); }
+void resize(const Value& list, std::size_t n) { edit_items(list, "resize").resize(n); }
 
 // ---- Text helpers ----
 

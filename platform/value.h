@@ -22,12 +22,13 @@ struct Compiled;  // evaluator's compiled form of a text (eval.cpp)
 // What one lookup keyed by a text keeps on the text's own body (the lookup
 // of resistance bindings does, for the addresses it is given again and
 // again): found without hashing, and gone with the text, so it can never be
-// taken for another text's. The lookup gives the fields their meaning;
-// `stamp` 0 means nothing is kept.
+// taken for another text's. The lookup gives the fields their meaning and
+// decides, by `stamp`, whether they still hold; `stamp` 0 means nothing is
+// kept.
 struct TextMemo {
   std::uint64_t stamp = 0;
   double key = 0;
-  const void* found = nullptr;
+  std::size_t found = 0;
   std::size_t extra = 0;
 };
 
@@ -44,7 +45,15 @@ struct TextRep {
 struct ListRep {
   long refs = 1;
   std::vector<Value> items;
+  // Watch channels to which an edit of `items` (edit_items, remove_at,
+  // resize) and the freeing of the list count as a change (see watch.h).
+  std::uint8_t watch = 0;
 };
+
+namespace detail {
+// Counts one change on each watch channel of `channels` (see watch.h).
+[[gnu::cold, gnu::noinline]] void watched_change(std::uint8_t channels) noexcept;
+}  // namespace detail
 
 // The order matters: the two kinds that hold a counted body come last.
 enum class Type : std::uint8_t { Nil, Logical, Number, Text, List };
@@ -63,30 +72,40 @@ class Value {
   Value(std::string_view s) : Value(std::string(s)) {}
   Value(const char* s) : Value(std::string(s)) {}
   Value(const Value& o) noexcept : type_(o.type_), u_(o.u_) { retain(); }
-  Value(Value&& o) noexcept : type_(o.type_), u_(o.u_) { o.type_ = Type::Nil; }
+  // A value moved out of a watched slot leaves the slot changed (NIL).
+  Value(Value&& o) noexcept : type_(o.type_), u_(o.u_) {
+    if (o.watch_) [[unlikely]] detail::watched_change(o.watch_);
+    o.type_ = Type::Nil;
+  }
+  // Assignment replaces the contents and keeps the slot's watch marks: a
+  // write into a watched slot, through any reference, counts as a change.
   Value& operator=(const Value& o) noexcept {
-    if (!holds_body() && !o.holds_body()) {  // scalars: nothing to count or free
+    if (!holds_body() && !watch_ && !o.holds_body()) [[likely]] {  // scalars into a plain slot
       type_ = o.type_;
       u_ = o.u_;
       return *this;
     }
+    if (watch_) [[unlikely]] detail::watched_change(watch_);
     Value tmp(o);
-    swap(tmp);
+    swap_contents(tmp);
     return *this;
   }
   Value& operator=(Value&& o) noexcept {
+    if (watch_) [[unlikely]] detail::watched_change(watch_);
     Value tmp(std::move(o));
-    swap(tmp);
+    swap_contents(tmp);
     return *this;
   }
-  // Only texts and lists hold a count; the body is freed with its last holder.
+  // Only texts and lists hold a count; the body is freed with its last
+  // holder. (A watched slot goes only with an edit of its list or with the
+  // list itself, which count on the list's marks.)
   ~Value() {
     if (holds_body()) [[unlikely]]
       if (--body_refs() == 0) free_body();
   }
   void swap(Value& o) noexcept {
-    std::swap(type_, o.type_);
-    std::swap(u_, o.u_);
+    if (watch_ | o.watch_) [[unlikely]] detail::watched_change(watch_ | o.watch_);
+    swap_contents(o);
   }
 
   // A new empty list of its own.
@@ -123,7 +142,8 @@ class Value {
     if (!is_text()) [[unlikely]] wrong_type(what, "text");
     return u_.text->bytes;
   }
-  std::vector<Value>& as_list(const char* what) const {
+  // The items, to read; edit_items() below gives them to change.
+  const std::vector<Value>& as_list(const char* what) const {
     if (!is_list()) [[unlikely]] wrong_type(what, "list");
     return u_.list->items;
   }
@@ -132,17 +152,27 @@ class Value {
   bool identical(const Value& o) const noexcept;
 
  private:
+  friend class Watch;
+  // Exchanges the contents, leaving each slot's watch marks where they are.
+  void swap_contents(Value& o) noexcept {
+    std::swap(type_, o.type_);
+    std::swap(u_, o.u_);
+  }
   void retain() const noexcept {
     if (holds_body()) [[unlikely]]
       ++body_refs();
   }
   // Texts and lists come last in Type, so one compare tells them apart.
   bool holds_body() const noexcept { return type_ >= Type::Text; }
+
   long& body_refs() const noexcept { return type_ == Type::Text ? u_.text->refs : u_.list->refs; }
   void free_body() noexcept;  // after the count of a text or list reached 0
   [[noreturn, gnu::cold, gnu::noinline]] void wrong_type(const char* what, const char* wanted) const;
 
   Type type_;
+  // Watch channels marking this very slot (see watch.h); never copied or
+  // moved with the contents. It sits in what would be padding.
+  std::uint8_t watch_ = 0;
   union {
     bool log;
     double num;
@@ -150,6 +180,8 @@ class Value {
     ListRep* list;
   } u_;
 };
+
+static_assert(sizeof(Value) == 16, "a value is one tag and one word");
 
 const char* type_name(Type t);
 // One-letter type code of a value: U nil, L logical, N number, C text, A list
@@ -195,6 +227,9 @@ inline std::size_t len(const Value& list) {  // raises on a non-list
   return list.list_rep()->items.size();
 }
 void append(const Value& list, Value v);      // raises on a non-list
+// The items of a list, to change in place (raises on a non-list). The edit
+// counts as a change on the list's watch channels, made before it.
+std::vector<Value>& edit_items(const Value& list, const char* what);
 void remove_at(const Value& list, double index);  // delete with shift
 void resize(const Value& list, std::size_t n);    // new slots are NIL
 
@@ -219,6 +254,14 @@ bool equals_general(const Value& a, const Value& b);
 inline bool equals(const Value& a, const Value& b) {
   if (a.is_number() && b.is_number()) return a.num() == b.num();
   return detail::equals_general(a, b);
+}
+// What equals(a, b) gives, or that it would raise, found without raising
+// (for lookups that must answer exactly as a walk of equals() tests).
+enum class Equality { Equal, Different, Raises };
+inline Equality equality(const Value& a, const Value& b) {
+  if (a.is_nil() || b.is_nil()) return a.is_nil() && b.is_nil() ? Equality::Equal : Equality::Different;
+  if (a.type() != b.type()) return Equality::Raises;
+  return equals(a, b) ? Equality::Equal : Equality::Different;  // one type: never raises
 }
 // Numeric equality test on a value read from a table: a non-number raises.
 bool num_eq(const Value& a, double n, const char* what);

@@ -13,6 +13,8 @@ command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# The yardstick of the search benchmark only; nothing else uses it.
+[ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
 # An independent DBF implementation, for the interoperability tests.
 /usr/bin/python3 -c 'import dbf' 2>/dev/null || need+=(python3-dbf)
 /usr/bin/python3 -c 'import dbfread' 2>/dev/null || need+=(python3-dbfread)

@@ -54,7 +54,7 @@ void delete_current() {
   // electron in its place.
   if (r == 0) return;
   plat::remove_at(tbl(sym::QX_VARS), r);
-  for (Value& e : list.as_list("electron list"))
+  for (Value& e : plat::edit_items(list, "electron list"))
     if (e.num() > r) e = e.num() - 1;
 }
 
@@ -68,7 +68,7 @@ void delete_listed() {
   std::vector<bool> doomed(plat::len(vars) + 1, false);
   for (const Value& e : list.as_list("electron list"))
     if (double r = electron_row_of(e); r != 0) doomed[static_cast<std::size_t>(r)] = true;
-  std::vector<Value>& rows = vars.as_list("electron table");
+  std::vector<Value>& rows = plat::edit_items(vars, "electron table");
   std::vector<Value> kept;
   kept.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i)

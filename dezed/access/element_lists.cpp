@@ -52,7 +52,7 @@ Value QX_DEFL_body(plat::Args) {
   Value list = open_element_list();
   // In place, so every holder of the list (a domain too) sees the change;
   // entries that are not numbers cannot equal a row number and stay.
-  std::erase_if(list.as_list("element list"), [r](const Value& e) { return e.is_number() && e.num() == r; });
+  std::erase_if(plat::edit_items(list, "element list"), [r](const Value& e) { return e.is_number() && e.num() == r; });
   return Value();
 }
 

@@ -6,106 +6,99 @@
 namespace dz {
 
 namespace binding_detail {
-Seen g_seen;
+State g_state;
 }  // namespace binding_detail
 
 namespace {
 
-using binding_detail::Entry;
-using binding_detail::g_seen;
-using binding_detail::list_of;
-using binding_detail::still_holds;
+using binding_detail::g_state;
+using binding_detail::State;
 
 struct KeyHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
-// The index; what it has seen of the table is in g_seen, where the inline
-// lookup reads it.
+// The first row of each server for one address.
+struct Entry {
+  double server;
+  std::size_t row;  // 1-based
+};
+
+// The index; what the inline lookup tests is in g_state.
 struct Index {
-  binding_detail::Seen& seen = g_seen;
-  Value table;                // the list indexed (held, so that the identity
-  Value first_row, last_row;  // checks cannot be fooled by reused memory)
+  State& st = g_state;
+  Value table;  // held, so that its list cannot be freed and its memory reused
   std::unordered_map<std::string, std::vector<Entry>, KeyHash, std::equal_to<>> first;
 
   void reset(const Value& t) {
     table = t;
-    seen.table = list_of(t);
-    seen.scanned = 0;
-    seen.usable = true;
-    first_row = last_row = Value();
-    seen.first = seen.last = nullptr;
-    ++seen.generation;
+    st.table = t.list_rep();
+    st.scanned = 0;
+    st.usable = true;
+    st.seen = st.watch.changes();
+    ++st.stamp;
     first.clear();
   }
 };
 
-Index* g_index = nullptr;
-
-inline Index& index() {
-  if (!g_index) [[unlikely]]
-    g_index = new Index();
-  return *g_index;
+Index& index() {
+  static Index* ix = new Index();
+  return *ix;
 }
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Brings the index up to the table: rebuilt for another list, a shorter
-// one or rows that moved, extended by the rows appended since.
+// Brings the index up to the table: rebuilt after a change or for another
+// list, extended by the rows appended since. Each row read gets its table
+// slot, its server index and its address marked.
 [[gnu::noinline]] void follow_change(Index& ix, const Value& table) {
-  binding_detail::Seen& seen = ix.seen;
+  State& st = ix.st;
+  if (table.list_rep() != st.table || st.watch.changes() != st.seen) ix.reset(table);
   auto& rows = table.list_rep()->items;
-  // Rows removed (also when others were appended since) show as a shorter
-  // table or as another row at the first or last place scanned.
-  auto same = [](const Value& a, const Value& b) {
-    return a.is_list() && b.is_list() && a.list_rep() == b.list_rep();
-  };
-  bool moved = seen.usable && seen.scanned > 0 && rows.size() >= seen.scanned &&
-               (!same(rows[0], ix.first_row) || !same(rows[seen.scanned - 1], ix.last_row));
-  if (table.list_rep() != seen.table || rows.size() < seen.scanned || moved) ix.reset(table);
-  if (!seen.usable) {
-    seen.scanned = rows.size();
+  if (st.scanned == rows.size()) return;
+  ++st.stamp;
+  if (!st.usable) {
+    st.scanned = rows.size();
     return;
   }
-  if (seen.scanned == rows.size()) return;
-  ++seen.generation;
-  if (seen.scanned == 0) {
-    ix.first_row = rows[0];
-    seen.first = list_of(rows[0]);
-  }
-  ix.last_row = rows.back();
-  seen.last = list_of(rows.back());
   std::string key;
-  for (; seen.scanned < rows.size(); ++seen.scanned) {
-    const Value& row = rows[seen.scanned];
+  for (; st.scanned < rows.size(); ++st.scanned) {
+    const Value& row = rows[st.scanned];
+    st.watch.mark_item(table, st.scanned + 1);
     if (!row.is_list() || row.list_rep()->items.size() < 3) {
-      seen.usable = false;
+      st.usable = false;
+      st.scanned = rows.size();
       return;
     }
     const auto& f = row.list_rep()->items;
+    st.watch.mark_item(row, 1);
+    st.watch.mark_item(row, 3);
     if (!f[0].is_number() || !f[2].is_text()) {
-      seen.usable = false;
+      st.usable = false;
+      st.scanned = rows.size();
       return;
     }
     normalize_address(f[2].str(), key);
     auto& entries = ix.first[key];
     bool known = false;
     for (const Entry& e : entries) known = known || e.server == f[0].num();
-    if (!known) entries.push_back(Entry{f[0].num(), seen.scanned + 1, row, f[2]});
+    if (!known) entries.push_back(Entry{f[0].num(), st.scanned + 1});
   }
 }
 
-// The same table as last time, as long, with the same first and last rows
-// scanned, needs nothing: the common case, tested inline.
 inline void follow(Index& ix, const Value& table) {
-  const binding_detail::Seen& seen = ix.seen;
-  const auto& rows = table.list_rep()->items;
-  if (table.list_rep() == seen.table && rows.size() == seen.scanned &&
-      (!seen.usable || seen.scanned == 0 ||
-       (list_of(rows[0]) == seen.first && list_of(rows[seen.scanned - 1]) == seen.last))) [[likely]]
-    return;
-  follow_change(ix, table);
+  if (!ix.st.holds(table)) [[unlikely]]
+    follow_change(ix, table);
+}
+
+// The index's answer for `key` and `server`: the first matching row, or 0.
+std::size_t indexed(const Index& ix, double server, std::string_view key) {
+  auto it = ix.first.find(key);
+  if (it == ix.first.end()) return 0;
+  for (const Entry& e : it->second)
+    if (e.server == server) return e.row;
+  return 0;
 }
 
 }  // namespace
@@ -124,7 +117,7 @@ std::size_t find_binding_by_scan(std::string_view key) {
   const Value& as = active();
   std::string address;
   for (std::size_t i = 1; i <= plat::len(table); ++i) {
-    const Value& row = plat::at(table, static_cast<double>(i));
+    const Value& row = plat::at(table, i);
     if (!plat::equals(plat::at(row, 1), as)) continue;
     normalize_address(plat::at(row, 3).as_str("resistance address"), address);
     if (address == key) return i;
@@ -132,78 +125,34 @@ std::size_t find_binding_by_scan(std::string_view key) {
   return 0;
 }
 
-namespace {
-
-// The index's answer for `key`: the entry of the first matching row, or
-// nullptr for none. Sets *stale when the entry no longer describes its row.
-const Entry* indexed(Index& ix, const Value& table, double server, std::string_view key, bool* stale) {
-  *stale = false;
-  auto it = ix.first.find(key);
-  if (it == ix.first.end()) return nullptr;
-  for (const Entry& e : it->second) {
-    if (e.server != server) continue;
-    if (still_holds(e, table)) return &e;
-    *stale = true;
-    return nullptr;
-  }
-  return nullptr;
-}
-
-// A row was rewritten in place: the index starts afresh next time and this
-// lookup scans.
-std::size_t rescan(Index& ix, std::string_view key) {
-  ix.reset(Value());
-  return find_binding_by_scan(key);
-}
-
-}  // namespace
-
 std::size_t find_binding(std::string_view key) {
   const Value& table = tbl(sym::QX_RESISTANCES);
   const Value& as = active();
   if (!table.is_list() || !as.is_number()) return find_binding_by_scan(key);
   Index& ix = index();
   follow(ix, table);
-  if (!ix.seen.usable) return find_binding_by_scan(key);
-  bool stale = false;
-  const Entry* e = indexed(ix, table, as.num(), key, &stale);
-  if (stale) return rescan(ix, key);
-  return e ? e->row : 0;
+  if (!ix.st.usable) return find_binding_by_scan(key);
+  return indexed(ix, as.num(), key);
 }
 
 AddressLookup binding_detail::lookup_afresh(const Value& address) {
   static std::string key;  // reused; not held across calls
   const plat::TextRep* rep = address.text_rep();
+  std::size_t paren = rep->bytes.find('(');
+  normalize_address(std::string_view(rep->bytes).substr(0, paren), key);
   const Value& table = tbl(sym::QX_RESISTANCES);
   const Value& as = active();
-  std::size_t paren = rep->bytes.find('(');
-  auto cut = [&] { normalize_address(std::string_view(rep->bytes).substr(0, paren), key); };
-  if (!table.is_list() || !as.is_number()) {
-    cut();
-    return {find_binding(key), paren};  // the scan, raising where it must
-  }
+  if (!table.is_list() || !as.is_number()) return {find_binding_by_scan(key), paren};
   Index& ix = index();
   follow(ix, table);
-  // An answer kept for this very index and server is the answer the index
-  // gives, checked against the table as an index hit is.
+  if (!ix.st.usable) return {find_binding_by_scan(key), paren};
+  std::size_t row = indexed(ix, as.num(), key);
   plat::TextMemo& m = rep->memo;
-  if (m.stamp == ix.seen.generation && m.key == as.num() && ix.seen.usable) {
-    if (!m.found) return {0, paren};
-    const Entry& e = *static_cast<const Entry*>(m.found);
-    if (still_holds(e, table)) return {e.row, paren, &table.list_rep()->items[e.row - 1]};
-  }
-  cut();
-  if (!ix.seen.usable) return {find_binding_by_scan(key), paren};
-  bool stale = false;
-  const Entry* e = indexed(ix, table, as.num(), key, &stale);
-  if (stale) return {rescan(ix, key), paren};
-  // Entries stay put while the generation does, so the pointer is sound
-  // whenever the stamp matches.
-  m.stamp = ix.seen.generation;
+  m.stamp = ix.st.stamp;
   m.key = as.num();
-  m.found = e;
+  m.found = row;
   m.extra = paren;
-  return {e ? e->row : 0, paren};
+  return {row, paren};
 }
 
 std::size_t find_binding_for(const Value& address, std::string_view cut) {

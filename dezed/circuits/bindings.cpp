@@ -79,13 +79,9 @@ Value QX_CALLR_body(plat::Args a) {
   if (found.row == 0) return Value();
   std::string_view args =
       found.paren == std::string_view::npos ? std::string_view() : address.substr(found.paren);
-  // Nothing has run since the lookup, so the row it checked is the table's
-  // row. The call text is read in place: eval holds the text before it runs
+  // The call text is read in place: eval holds the text before it runs
   // anything, so the called code may replace the row.
-  const Value& row = found.row_value
-                         ? *found.row_value
-                         : plat::at(tbl(sym::QX_RESISTANCES), static_cast<double>(found.row));
-  const Value& call_text = plat::at(row, 2);
+  const Value& call_text = plat::at(plat::at(tbl(sym::QX_RESISTANCES), found.row), 2);
   if (args.empty()) return plat::eval(call_text);  // keeps the parse on the stored text
   return call_with_arguments(call_text, args);
 }

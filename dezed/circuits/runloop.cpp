@@ -10,6 +10,7 @@
 
 #include "dezed/dezed.h"
 #include "dezed/circuits/rows.h"
+#include "dezed/circuits/walk_rows.h"
 #include "platform/dbf.h"
 
 namespace dz {
@@ -103,12 +104,13 @@ class Addresses {
 };
 
 // What one run keeps to itself: the server main resistance, read once when
-// the run starts, the addresses it has built, and the two procedures it
-// calls at every step.
+// the run starts, the addresses it has built, the rows of each circuit,
+// branch and server, and the two procedures it calls at every step.
 struct Run {
   Value main;
   bool has_main = false;
   Addresses addresses;
+  WalkRows circuits{1}, branches{2}, resistances{3};
   plat::Proc* callr = QX_CALLR_proc();
   plat::Proc* doevents = QX_DOEVENTS_proc();
 
@@ -130,63 +132,97 @@ inline bool belongs(const Value& row, const Visit& c, const Value& branch) {
          plat::equals(plat::at(row, kResBranch), branch);
 }
 
-// First to last, over the rows present at each step (rows appended on the
-// way are reached): the circuit main resistance before and after each
-// resistance, the shutdown test around every call.
-bool walk_forward(Run& run, const Visit& c, const Value& branch, const Value& branch_name) {
+// Each walk tests every row of its table in turn. A row that does not pass
+// does nothing but the walk's checks after it (a restart check, a direction
+// read), and the rows that follow it until the next that passes would only
+// repeat those checks, with nothing run between, to the same answers. So
+// after such a row the walk asks its WalkRows for the next row that passes
+// and goes on there; where WalkRows cannot tell, at the row after.
+enum class Step { Next, Leave, Shutdown };
+
+// A resistance row of the branch in a first-to-last walk: the circuit main
+// resistance before and after the resistance, the shutdown test around
+// every call.
+Step forward_step(Run& run, const Visit& c, const Value& branch_name, std::size_t k, const Value& row) {
+  // The name is read in place: nothing runs between the length test and
+  // the address being made, and the address is held by the run.
+  const Value& name = plat::at(row, kResName);
+  sysmem(RUN_RES) = name;
+  const Value& address = run.addresses.get(k, c.name, branch_name, name);
+  // The shutdown test before the first call is not repeated here: every
+  // call of the walk is followed by a test, and nothing has run since the
+  // last one, so this one would give its answer.
+  if (c.has_main) {
+    run.call(c.main);
+    if (shut_down()) return Step::Shutdown;
+  }
+  run.call(address);
+  if (shut_down()) return Step::Shutdown;
+  if (c.has_main) {
+    run.call(c.main);
+    if (shut_down()) return Step::Shutdown;
+  }
+  run.idle();
   bool restart = false;
-  for (std::size_t k = 1;; ++k) {
-    // The table, the row and its name are read in place: nothing runs
-    // between the length test and the address being made, and the address
-    // is held by the run.
+  if (shut_down_then_restart(&restart)) return Step::Shutdown;
+  return restart ? Step::Leave : Step::Next;
+}
+
+// First to last, over the rows present at each step (rows appended on the
+// way are reached).
+bool walk_forward(Run& run, const Visit& c, const Value& branch, const Value& branch_name) {
+  WalkRows::Hint hint;
+  for (std::size_t k = 1;;) {
     const Value& res = tbl(sym::QX_RES);
     if (k > plat::len(res)) break;
     const Value& row = plat::at(res, k);
     if (belongs(row, c, branch)) {
-      const Value& name = plat::at(row, kResName);
-      sysmem(RUN_RES) = name;
-      const Value& address = run.addresses.get(k, c.name, branch_name, name);
-      if (shut_down()) return true;
-      if (c.has_main) {
-        run.call(c.main);
-        if (shut_down()) return true;
+      switch (forward_step(run, c, branch_name, k, row)) {
+        case Step::Shutdown: return true;
+        case Step::Leave: return false;
+        case Step::Next: ++k;
       }
-      run.call(address);
-      if (shut_down()) return true;
-      if (c.has_main) {
-        run.call(c.main);
-        if (shut_down()) return true;
-      }
-      run.idle();
-      if (shut_down_then_restart(&restart)) return true;
-      if (restart) return false;
       continue;
     }
     if (restart_requested()) return false;
+    const Value* const key[] = {&active(), &c.id, &branch};
+    k = run.resistances.next(res, key, k + 1, hint).value_or(k + 1);
   }
   return false;
 }
 
-// Last to first, over the rows present when the walk starts: the server
-// main resistance before each resistance, the circuit main resistance and
-// the idle resistances after it, and one shutdown test at the end.
-bool walk_backward(Run& run, const Visit& c, const Value& branch, const Value& branch_name) {
+// A resistance row of the branch in a last-to-first walk: the server main
+// resistance before the resistance, the circuit main resistance and the
+// idle resistances after it, and one shutdown test at the end.
+Step backward_step(Run& run, const Visit& c, const Value& branch_name, std::size_t k, const Value& row) {
+  const Value& name = plat::at(row, kResName);
+  sysmem(RUN_RES) = name;
+  const Value& address = run.addresses.get(k, c.name, branch_name, name);
+  if (run.has_main) run.call(run.main);
+  run.call(address);
+  if (c.has_main) run.call(c.main);
+  run.idle();
   bool restart = false;
-  for (std::size_t k = plat::len(tbl(sym::QX_RES)); k >= 1; --k) {
+  if (shut_down_then_restart(&restart)) return Step::Shutdown;
+  return restart ? Step::Leave : Step::Next;
+}
+
+// Last to first, over the rows present when the walk starts.
+bool walk_backward(Run& run, const Visit& c, const Value& branch, const Value& branch_name) {
+  WalkRows::Hint hint;
+  for (std::size_t k = plat::len(tbl(sym::QX_RES)); k >= 1;) {
     const Value& row = plat::at(tbl(sym::QX_RES), k);
     if (belongs(row, c, branch)) {
-      const Value& name = plat::at(row, kResName);
-      sysmem(RUN_RES) = name;
-      const Value& address = run.addresses.get(k, c.name, branch_name, name);
-      if (run.has_main) run.call(run.main);
-      run.call(address);
-      if (c.has_main) run.call(c.main);
-      run.idle();
-      if (shut_down_then_restart(&restart)) return true;
-      if (restart) return false;
+      switch (backward_step(run, c, branch_name, k, row)) {
+        case Step::Shutdown: return true;
+        case Step::Leave: return false;
+        case Step::Next: --k;
+      }
       continue;
     }
     if (restart_requested()) return false;
+    const Value* const key[] = {&active(), &c.id, &branch};
+    k = k > 1 ? run.resistances.prev(tbl(sym::QX_RES), key, k - 1, hint).value_or(k - 1) : 0;
   }
   return false;
 }
@@ -194,11 +230,14 @@ bool walk_backward(Run& run, const Visit& c, const Value& branch, const Value& b
 // The branches of one circuit; the direction is read before each branch
 // row. A restart request leaves the walk with the flag still set.
 bool walk_branches(Run& run, const Visit& c) {
-  for (std::size_t j = 1; j <= plat::len(tbl(sym::QX_BRANCHES)); ++j) {
+  WalkRows::Hint hint;
+  for (std::size_t j = 1;;) {
+    const Value& branches = tbl(sym::QX_BRANCHES);
+    if (j > plat::len(branches)) break;
     Value direction = as_field(WALK_DIR);
     // The row is read in place up to the walks, which get what they need
     // of it held.
-    const Value& row = plat::at(tbl(sym::QX_BRANCHES), j);
+    const Value& row = plat::at(branches, j);
     if (owned(row, kBranchSrv) && plat::equals(plat::at(row, kBranchCircuit), c.id)) {
       Value id = plat::at(row, kBranchId);
       Value name = plat::at(row, kBranchName);
@@ -211,8 +250,13 @@ bool walk_branches(Run& run, const Visit& c) {
         if (direction_is(direction, 2) || direction_is(direction, 3) || direction_is(direction, 4))
           if (walk_backward(run, c, id, name)) return true;
       }
+      if (restart_requested()) return false;
+      ++j;
+      continue;
     }
     if (restart_requested()) return false;
+    const Value* const key[] = {&active(), &c.id};
+    j = run.branches.next(tbl(sym::QX_BRANCHES), key, j + 1, hint).value_or(j + 1);
   }
   return false;
 }
@@ -236,17 +280,26 @@ bool visit_circuit(Run& run, const Value& row) {
 // be shut down.
 bool walk_circuits(Run& run) {
   bool visited = false;
-  for (std::size_t i = 1; i <= plat::len(tbl(sym::QX_CIRCUITS)); ++i) {
+  WalkRows::Hint hint;
+  for (std::size_t i = 1;;) {
+    const Value& circuits = tbl(sym::QX_CIRCUITS);
+    if (i > plat::len(circuits)) break;
     // Read in place: the visit takes what it needs of the row before it
     // runs anything.
-    const Value& row = plat::at(tbl(sym::QX_CIRCUITS), i);
-    if (owned(row, kCircuitSrv)) {
+    const Value& row = plat::at(circuits, i);
+    bool own = owned(row, kCircuitSrv);
+    if (own) {
       visited = true;
       if (visit_circuit(run, row)) return true;
     }
     if (restart_requested()) {
       as_field(RESTART_FLAG) = false;
-      i = 0;
+      i = 1;
+    } else if (own) {
+      ++i;
+    } else {
+      const Value* const key[] = {&active()};
+      i = run.circuits.next(tbl(sym::QX_CIRCUITS), key, i + 1, hint).value_or(i + 1);
     }
   }
   return !visited && shut_down();

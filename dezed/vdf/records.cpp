@@ -8,6 +8,7 @@
 #include "dezed/access/electron_list.h"
 #include "dezed/dezed.h"
 #include "dezed/store/rows.h"
+#include "dezed/vdf/record_index.h"
 
 namespace dz {
 
@@ -16,55 +17,24 @@ namespace {
 double rec_no() { return sysmem(REC_NO).as_num("record number"); }
 double rec_count() { return sysmem(REC_COUNT).as_num("record count"); }
 
-// The data subshell's ids, copied: a record walk must not see them change.
-struct DataIds {
-  Value atom = sysmem(DATA_ATOMID), shell = sysmem(DATA_SHELLID), subshell = sysmem(DATA_SUBSHELLID);
-  bool holds(const Value& row) const {
-    return plat::equals(plat::at(row, EL_ATOMID), atom) && plat::equals(plat::at(row, EL_SHELLID), shell) &&
-           plat::equals(plat::at(row, EL_SUBSHELLID), subshell);
-  }
-};
-
-// The QX_VARS row number of record `n`, or 0 when there is none.
-double record_row(double n) {
-  if (n < 1) return 0;
-  DataIds ids;
-  const Value& vars = tbl(sym::QX_VARS);
-  double seen = 0;
-  for (std::size_t i = 1; i <= plat::len(vars); ++i)
-    if (ids.holds(plat::at(vars, static_cast<double>(i))) && ++seen == n) return static_cast<double>(i);
-  return 0;
-}
-
-double records_now() {
-  DataIds ids;
-  const Value& vars = tbl(sym::QX_VARS);
-  double seen = 0;
-  for (std::size_t i = 1; i <= plat::len(vars); ++i)
-    if (ids.holds(plat::at(vars, static_cast<double>(i)))) ++seen;
-  return seen;
-}
-
-// The current record's value list and the field variables, checked before
+// The current record's value list (held: loading a variable may replace
+// the table the record is in) and the field variables, checked before
 // anything is loaded or saved: a record holding fewer values than there
 // are fields would otherwise pair later fields with the wrong values.
 struct Binding {
   Value values;
-  std::vector<plat::Symbol*> vars;
+  const std::vector<plat::Symbol*>* vars = nullptr;
 };
 
 bool bind_current(Binding& b) {
-  double r = record_row(rec_no());
+  std::size_t r = vdf::record_row(rec_no());
   if (r == 0) return false;
-  Value row = plat::at(tbl(sym::QX_VARS), r);
-  b.values = plat::at(row, EL_VALUE);
-  Value fields = sysmem(VDF_FIELDS);
-  std::size_t n = plat::len(fields);
+  b.values = plat::at(plat::at(tbl(sym::QX_VARS), r), EL_VALUE);
+  std::size_t n = plat::len(vdf::field_list());
   if (!b.values.is_list() || plat::len(b.values) < n)
     plat::bound_error("virtual data file record " + plat::num_to_text(rec_no()) + ": fewer values than its " +
                       plat::num_to_text(static_cast<double>(n)) + " fields");
-  for (std::size_t i = 1; i <= n; ++i)
-    b.vars.push_back(mirror_symbol(plat::at(fields, static_cast<double>(i), 1)));
+  b.vars = &vdf::field_vars();
   return true;
 }
 
@@ -81,13 +51,12 @@ Value QX_ADDNR_body(plat::Args) {
     else if (plat::has_prefix(type, "N"))
       plat::append(values, 0.0);
   }
-  DataIds ids;
-  plat::append(tbl(sym::QX_VARS), row_of({active(), ids.atom, ids.shell, ids.subshell, id, kDatablock,
-                                          "DATA_BLOCK", values}));
+  plat::append(tbl(sym::QX_VARS), row_of({active(), sysmem(DATA_ATOMID), sysmem(DATA_SHELLID),
+                                          sysmem(DATA_SUBSHELLID), id, kDatablock, "DATA_BLOCK", values}));
   // The new row is the data subshell's last one. Counted afresh, so that it
   // is the current record even when other operations changed the subshell
   // since the open.
-  double count = records_now();
+  double count = static_cast<double>(vdf::record_count());
   sysmem(REC_COUNT) = count;
   sysmem(REC_NO) = count;
   return Value();
@@ -96,9 +65,9 @@ Value QX_ADDNR_body(plat::Args) {
 Value QX_DELTR_body(plat::Args) {
   double no = rec_no();
   if (no == 0) return Value();
-  double r = record_row(no);
+  std::size_t r = vdf::record_row(no);
   if (r == 0) return Value();
-  plat::remove_at(tbl(sym::QX_VARS), r);
+  plat::remove_at(tbl(sym::QX_VARS), static_cast<double>(r));
   sysmem(REC_NO) = no - 1;
   sysmem(REC_COUNT) = rec_count() - 1;
   return Value();
@@ -130,11 +99,13 @@ Value QX_GRN_body(plat::Args) { return sysmem(REC_NO); }
 Value QX_GRC_body(plat::Args) { return sysmem(REC_COUNT); }
 
 Value QX_LR_body(plat::Args) {
+  if (vdf::load_record(rec_no())) return Value();
   Binding b;
   if (!bind_current(b)) return Value();
-  for (std::size_t i = 0; i < b.vars.size(); ++i) {
-    plat::declare_public(b.vars[i]);  // a visible variable of that name is reused
-    plat::assign(b.vars[i], plat::at(b.values, static_cast<double>(i + 1)));
+  const std::vector<plat::Symbol*>& vars = *b.vars;
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    plat::declare_public(vars[i]);  // a visible variable of that name is reused
+    plat::assign(vars[i], plat::at(b.values, i + 1));
   }
   return Value();
 }
@@ -145,7 +116,7 @@ Value QX_UR_body(plat::Args) {
   // Every variable is read before the record changes: a missing one raises
   // with the record untouched.
   std::vector<Value> current;
-  for (plat::Symbol* v : b.vars) current.push_back(plat::var(v));
+  for (plat::Symbol* v : *b.vars) current.push_back(plat::var(v));
   for (std::size_t i = 0; i < current.size(); ++i) plat::at(b.values, static_cast<double>(i + 1)) = current[i];
   return Value();
 }

@@ -216,10 +216,9 @@ TEST_F(AddressMemo, EqualTextsAndAlternatingServers) {
 }
 
 // The kept answer agrees with the plain scan, for held values, over random
-// changes of the kinds whose results stay exact: rows appended, rows
-// removed, the table replaced, the active server changed, and the row that
-// a value's lookup hits rewritten or replaced (seen by the next lookup of
-// that value).
+// changes: rows appended, rows removed, the table replaced, the active
+// server changed, and a row rewritten or replaced (the row that a value's
+// lookup hits, or any other).
 TEST_F(AddressMemo, KeptAnswersAgreeWithTheScan) {
   const char* texts[] = {"A", " a", "B(1)", "b ", "A(", "", "Circuits\\X", "circuits\\x (2)"};
   constexpr unsigned kTexts = sizeof texts / sizeof texts[0];
@@ -240,6 +239,7 @@ TEST_F(AddressMemo, KeptAnswersAgreeWithTheScan) {
     std::size_t n = plat::len(t);
     unsigned target = pick(kTexts);
     std::size_t hit = scan(held[target]);
+    if (n > 0 && pick(2)) hit = 1 + pick(unsigned(n));  // any row
     switch (pick(8)) {
       case 0:
       case 1: plat::append(t, binding(1 + pick(2), "P()", Value(texts[pick(kTexts)]))); break;
@@ -260,9 +260,8 @@ TEST_F(AddressMemo, KeptAnswersAgreeWithTheScan) {
         break;
       default: set_active(1 + pick(2));
     }
-    // The value whose hit row changed is looked up first (a rewritten row
-    // is seen by the next lookup of its own address), then every value, so
-    // that each keeps an answer for the next round.
+    // Every value, the one whose row changed first, so that each keeps an
+    // answer for the next round.
     std::vector<const Value*> order{&held[target]};
     for (const Value& v : held) order.push_back(&v);
     for (const Value* p : order) {

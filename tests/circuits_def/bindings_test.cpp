@@ -1,4 +1,5 @@
 // Resistance bindings: QX_NEWR, QX_GRFUNC and QX_CALLR.
+#include <functional>
 #include <random>
 
 #include "dezed/circuits/binding_index.h"
@@ -268,17 +269,61 @@ TEST_F(BindingTest, BadRowsRaiseWhereTheScanMeetsThem) {
   EXPECT_EQ(expect_error([] { dz::QX_CALLR(kAddress); }).gen(), plat::EG_BOUND);
 }
 
-// The index against the plain scan, over random tables and the changes
-// whose results it keeps exact: rows appended (also malformed ones), rows
-// removed (also with rows appended after), the table replaced, and the row a
-// lookup hits rewritten or replaced (seen by the next lookup of that address).
+// The fault that a row rewritten in place once caused: bindings A in row 1
+// and B in row 2, row 1's address rewritten to B's through a reference to
+// the row. Every lookup gives the first matching row, row 1, also when the
+// rewrite comes through a holder of the row other than the table.
+TEST_F(BindingTest, ARowRewrittenInPlaceIsTheFirstMatch) {
+  struct Case {
+    const char* what;
+    std::function<void()> rewrite;
+  };
+  const Case cases[] = {
+      {"through the table", [] { plat::at(row(s::QX_RESISTANCES, 1), 3) = "Circuits\\B\\B\\B"; }},
+      {"through a holder of the row", [] {
+         Value held = row(s::QX_RESISTANCES, 1);
+         plat::at(held, 3) = "circuits\\b\\b\\b";
+       }},
+      {"through an evaluated text", [] { plat::eval("QX_RESISTANCES[1][3] := 'Circuits\\B\\B\\B'"); }},
+  };
+  for (const Case& c : cases) {
+    dz::QX_ON();
+    dz::QX_NEWSERVER("S", "Slave", "000");
+    dz::QX_NEWR("PROBE(1)", "Circuits\\A\\A\\A");
+    dz::QX_NEWR("PROBE(2)", "Circuits\\B\\B\\B");
+    const Value b("Circuits\\B\\B\\B");  // one value, so its answer is kept
+    g_calls.clear();
+    dz::QX_CALLR(b);
+    c.rewrite();
+    dz::QX_CALLR(b);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"PROBE(2)", "PROBE(1)"})) << c.what;
+    EXPECT_TRUE(dz::QX_GRFUNC("CIRCUITS\\B\\B\\B").identical("PROBE(1)")) << c.what;
+  }
+}
+
+// The index, and the answers kept on held address values, against the
+// plain scan over random tables and every kind of change: rows appended
+// (also malformed ones), removed or replaced, any field of any row
+// rewritten in place (also through a holder of a row that has left the
+// table since), the table replaced (also by a list sharing its rows), and
+// the active server changed.
 TEST_F(BindingTest, IndexAgreesWithTheScan) {
   std::mt19937 rng(12345);
-  const char* addresses[] = {"A", " a", "B", "b ", "C\t", "Circuits\\X", "circuits\\x", ""};
+  const char* addresses[] = {"A", " a", "B", "b ", "C\t", "Circuits\\X", "circuits\\x", "", "A(1)"};
+  constexpr int kAddresses = sizeof addresses / sizeof addresses[0];
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   std::vector<Value> held;
   for (const char* a : addresses) held.emplace_back(a);
-  std::string key;
+  std::vector<Value> rows_held;  // rows kept by "the application"
+  auto new_row = [&] { return Value::list_of({double(pick(3)), "PROBE()", addresses[pick(kAddresses)]}); };
+  auto any_value = [&]() -> Value {
+    switch (pick(8)) {
+      case 0: return Value();
+      case 1: return "PROBE()";
+      case 2: return double(pick(3)) + 0.5;
+      default: return pick(2) ? Value(double(pick(3))) : Value(addresses[pick(kAddresses)]);
+    }
+  };
   // The row found, or -1 when the lookup raised.
   auto outcome = [](auto lookup) -> long {
     try {
@@ -287,42 +332,73 @@ TEST_F(BindingTest, IndexAgreesWithTheScan) {
       return -1;
     }
   };
-  for (int round = 0; round < 5000; ++round) {
-    int op = pick(12);
+  for (int round = 0; round < 8000; ++round) {
     Value& t = table(s::QX_RESISTANCES);
     std::size_t n = plat::len(t);
-    set_active(pick(3));
-    dz::normalize_address(addresses[pick(8)], key);
-    if (op < 5) {
-      plat::append(t, Value::list_of({double(pick(3)), "PROBE()", addresses[pick(8)]}));
-    } else if (op == 5 && pick(10) == 0) {
-      plat::append(t, Value::list_of({double(pick(3)), "PROBE()", 5}));  // the scan must take over
-    } else if (op == 6 && n > 0) {
-      plat::remove_at(t, double(1 + pick(int(n))));
-    } else if (op == 10 && n > 0) {
-      // A row removed and another appended before the next lookup.
-      plat::remove_at(t, double(1 + pick(int(n))));
-      plat::append(t, Value::list_of({double(pick(3)), "PROBE()", addresses[pick(8)]}));
-    } else if (op == 7 && pick(20) == 0) {
-      plat::assign(s::QX_RESISTANCES, Value::new_list());
-    } else if (op == 8) {
-      long hit = outcome([&] { return dz::find_binding_by_scan(key); });
-      if (hit > 0) plat::at(plat::at(t, double(hit)), 3) = addresses[pick(8)];
-    } else if (op == 9) {
-      long hit = outcome([&] { return dz::find_binding_by_scan(key); });
-      if (hit > 0) plat::at(t, double(hit)) = Value::list_of({double(pick(3)), "PROBE()", addresses[pick(8)]});
+    auto any_row = [&] { return double(1 + pick(int(n))); };
+    switch (pick(14)) {
+      case 0:
+      case 1:
+      case 2: plat::append(t, new_row()); break;
+      case 3:
+        if (pick(10) == 0) plat::append(t, Value::list_of({double(pick(3)), "PROBE()", 5}));  // scan takes over
+        break;
+      case 4:
+        if (n > 0) plat::remove_at(t, any_row());
+        break;
+      case 5:
+        if (n > 0) {  // a row removed and another appended before the next lookup
+          plat::remove_at(t, any_row());
+          plat::append(t, new_row());
+        }
+        break;
+      case 6:
+        if (n > 0) plat::at(t, any_row()) = new_row();
+        break;
+      case 7:
+      case 8:
+        // A server index or an address rewritten in place, now and then
+        // with a value of another type.
+        if (n > 0) {
+          Value& r = plat::at(t, any_row());
+          int f = pick(2) ? 1 : 3;
+          plat::at(r, f) = pick(6) ? (f == 1 ? Value(double(pick(3))) : Value(addresses[pick(kAddresses)]))
+                                   : any_value();
+        }
+        break;
+      case 9:
+        if (n > 0) plat::at(plat::at(t, any_row()), 2) = any_value();  // the call text
+        break;
+      case 10:
+        if (n > 0) rows_held.push_back(plat::at(t, any_row()));
+        if (!rows_held.empty()) {
+          // Through a row kept by the application, in the table or not.
+          Value& r = rows_held[static_cast<std::size_t>(pick(int(rows_held.size())))];
+          plat::at(r, 3) = addresses[pick(kAddresses)];
+        }
+        break;
+      case 11:
+        if (pick(10) == 0) {
+          plat::assign(s::QX_RESISTANCES, Value::new_list());
+        } else if (pick(5) == 0) {  // a new list of the same rows, reversed
+          Value copy = Value::new_list();
+          for (std::size_t i = n; i >= 1; --i) plat::append(copy, plat::at(t, i));
+          plat::assign(s::QX_RESISTANCES, copy);
+        }
+        break;
+      default: set_active(pick(3));
     }
-    long want = outcome([&] { return dz::find_binding_by_scan(key); });
-    ASSERT_EQ(outcome([&] { return dz::find_binding(key); }), want) << "round " << round;
-    // The remembered answers, per address value, agree as well.
-    for (const Value& v : held) {
-      std::string k;
-      dz::normalize_address(v.str(), k);
-      ASSERT_EQ(outcome([&] { return dz::find_binding_for(v, v.str()); }),
-                outcome([&] { return dz::find_binding_by_scan(k); }))
-          << "round " << round << " " << v.str();
+    for (int k = 0; k < kAddresses; ++k) {
+      std::string key;
+      dz::normalize_address(std::string_view(addresses[k]).substr(0, std::string_view(addresses[k]).find('(')),
+                            key);
+      long want = outcome([&] { return dz::find_binding_by_scan(key); });
+      ASSERT_EQ(outcome([&] { return dz::find_binding(key); }), want) << "round " << round << " " << k;
+      const Value& v = held[static_cast<std::size_t>(k)];
+      ASSERT_EQ(outcome([&] { return dz::lookup_address(v).row; }), want) << "round " << round << " " << k;
     }
     if (plat::len(table(s::QX_RESISTANCES)) > 60) plat::assign(s::QX_RESISTANCES, Value::new_list());
+    if (rows_held.size() > 20) rows_held.clear();
   }
 }
 

@@ -305,4 +305,20 @@ TEST(Values, CopiesAndMovesKeepCounts) {
   EXPECT_EQ(l.list_rep()->refs, 1);
 }
 
+// equality() tells what equals() gives, or that it raises, without raising.
+TEST_F(ValueTest, EqualityAgreesWithEquals) {
+  Value list = Value::list_of({1});
+  const Value values[] = {Value(), true, false, 0.0, 1.0, "", "a", list, Value::list_of({1})};
+  for (const Value& a : values)
+    for (const Value& b : values) {
+      plat::Equality want;
+      try {
+        want = plat::equals(a, b) ? plat::Equality::Equal : plat::Equality::Different;
+      } catch (const plat::UnhandledError&) {
+        want = plat::Equality::Raises;
+      }
+      EXPECT_EQ(plat::equality(a, b), want) << plat::describe(a) << " " << plat::describe(b);
+    }
+}
+
 }  // namespace
