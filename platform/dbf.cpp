@@ -30,6 +30,7 @@ struct Table {
   bool loaded = false;     // rec holds the current record as last read or written
   bool dirty = false;      // rec differs from the file
   bool pending_append = false;  // a new record not yet in the file; the header lock is held
+  bool unsynced = false;   // written since the last flush to disk
 
   bool file_locked = false;
   std::set<long> rec_locks;  // record locks held (never overlapping the file lock)
@@ -157,6 +158,7 @@ void flush(Table& t, const char* op) {
       write_u32(hdr + 3, static_cast<std::uint32_t>(t.recno));
       r = os::write_at(t.fd, hdr, sizeof hdr, 1);
     }
+    t.unsynced = true;  // also after a failed write: part of it may be in the file
     unlock_header(t);
     if (r < 0) {
       // The record is not counted (the header was not updated): the file
@@ -169,6 +171,7 @@ void flush(Table& t, const char* op) {
   if (t.dirty) {
     t.dirty = false;
     int r = os::write_at(t.fd, t.rec.data(), t.rec.size(), record_offset(t, t.recno));
+    t.unsynced = true;
     if (r < 0) {
       t.loaded = false;
       fail_io(EG_WRITE, "Write error", t, op, r);
@@ -310,12 +313,16 @@ void close_all() {
   for (int n : open_areas) close_table(n);
 }
 
+// Only a table written since its last flush to disk is flushed again: a
+// writer commits while it holds the file lock of a shared table, and the
+// flush of every other open table would lengthen that hold for nothing.
 void commit_all(bool to_disk) {
   for (auto& [n, t] : areas().tables) {
     flush(*t, "commit");
-    if (to_disk) {
+    if (to_disk && t->unsynced) {
       int r = os::sync(t->fd);
       if (r < 0) fail_io(EG_WRITE, "Write error", *t, "commit", r);
+      t->unsynced = false;
     }
   }
 }

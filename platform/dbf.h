@@ -67,7 +67,8 @@ bool open(std::string_view path, std::string_view alias = {});
 void close();
 void close_all();
 // Writes every open table's pending record and header; with to_disk also
-// flushes the files to disk.
+// flushes to disk the files written since their last flush (a table with
+// nothing unwritten costs nothing).
 void commit_all(bool to_disk = true);
 
 // ---- Locks ----

@@ -1,10 +1,10 @@
-// Appending to the shared message file.
+// Reading and naming records of the shared message file.
 #include "dezed/messaging/message_file.h"
 
 #include <string>
 
 #include "dezed/dezed.h"
-#include "platform/console.h"
+#include "dezed/messaging/record_numbers.h"
 #include "platform/dbf.h"
 
 namespace dz::msgfile {
@@ -15,41 +15,34 @@ std::string recno_text(const plat::Value& recno) {
   return plat::num_str10(recno.as_num("connection record number"));
 }
 
-namespace {
-
-void require_texts(const std::vector<Record>& records) {
-  for (const Record& r : records)
-    for (const FieldValue& f : r)
-      if (!f.value.is_text())
-        plat::type_error("message record " + std::string(f.name),
-                         std::string("text expected, ") + plat::type_name(f.value.type()) +
-                             " given");
+bool same_name(std::string_view stored, std::string_view name) {
+  return plat::upper(plat::trim(stored)) == plat::upper(plat::trim(name));
 }
 
-}  // namespace
+std::string field(std::string_view name) { return dbf::field_get(name).as_str("message record"); }
 
-void append_records(const std::vector<Record>& records,
-                    const std::function<void(std::size_t, long)>& written) {
-  require_texts(records);
-  QX_OVFILE(std::string(kFileName));
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (!dbf::file_lock()) {
-      plat::line_out_text("Lock Process Failed");
-      continue;
-    }
-    // Under the file lock the append takes no record lock, so it does not
-    // fail; should the handler let it default anyway, nothing was added.
-    if (dbf::append_blank()) {
-      for (const FieldValue& f : records[i]) dbf::field_put(f.name, f.value);
-      dbf::commit_all();
-      long recno = dbf::record_number();
-      dbf::unlock();
-      if (written) written(i, recno);
-    } else {
-      dbf::unlock();
-    }
+bool op_is(std::string_view code) { return plat::has_prefix(field("OP_CODE"), code); }
+
+bool connect_between(double n, std::string_view name, long back_to) {
+  if (!names_record(n)) return false;
+  dbf::go_to(static_cast<long>(n));
+  bool joined = op_is(kConnect) && (same_name(field("QX_R1"), name) || same_name(field("QX_R4"), name));
+  dbf::go_to(back_to);
+  return joined;
+}
+
+std::string own_connect_to(const plat::Value& target, const std::string& otherwise) {
+  const std::string& me = as_field(SRV_NAME).as_str("server name");
+  const std::string& to = target.as_str("connection target");
+  const Value& list = as_field(ACCEPTED_LIST);
+  for (std::size_t i = plat::len(list); i >= 1; --i) {
+    const Value& entry = plat::at(list, static_cast<double>(i));
+    if (!entry.is_number() || !names_record(entry.num())) continue;
+    dbf::go_to(static_cast<long>(entry.num()));
+    if (op_is(kConnect) && same_name(field("QX_R1"), me) && same_name(field("QX_R4"), to))
+      return recno_text(entry);
   }
-  QX_CVFILE();
+  return otherwise;
 }
 
 }  // namespace dz::msgfile

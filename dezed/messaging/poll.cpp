@@ -14,7 +14,6 @@
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/record_numbers.h"
 #include "dezed/store/rows.h"
-#include "platform/console.h"
 #include "platform/dbf.h"
 
 namespace dz {
@@ -29,17 +28,14 @@ constexpr double kConnectEvent = 1, kDataEvent = 2, kVetoEvent = 3;
 
 void open_file() { QX_OVFILE(std::string(msgfile::kFileName)); }
 
-// A field of the current record as stored, blanks included.
-std::string field(std::string_view name) { return dbf::field_get(name).as_str("message record"); }
+using msgfile::field;
+using msgfile::op_is;
 
-// The addressee field, trimmed and upper-cased, begins with the server's
-// name, trimmed and upper-cased: a server named "" takes every record.
+// The addressee field, trimmed and upper-cased, is the server's name,
+// trimmed and upper-cased, as a whole.
 bool addressed_here(std::string_view addressee_field) {
-  std::string me = plat::upper(plat::trim(as_field(SRV_NAME).as_str("server name")));
-  return plat::has_prefix(plat::upper(plat::trim(field(addressee_field))), me);
+  return msgfile::same_name(field(addressee_field), as_field(SRV_NAME).as_str("server name"));
 }
-
-bool op_is(std::string_view code) { return plat::has_prefix(field("OP_CODE"), code); }
 
 // QX_R4 read as a number, leading blanks ignored; 0 when it holds none.
 double connection_recno() { return plat::text_to_number(field("QX_R4")); }
@@ -51,13 +47,10 @@ bool holds_connection(const Value& n) {
   return false;
 }
 
-// Marks the current record deleted under its record lock, tried once and
-// released right after.
+// Marks the current record deleted under its record lock, released right
+// after.
 void mark_current_deleted() {
-  if (!dbf::record_lock()) {
-    plat::line_out_text("Lock Process Failed");
-    return;
-  }
+  if (!shared::lock(shared::Lock::Record)) return;
   dbf::mark_deleted();
   dbf::unlock();
 }
@@ -112,6 +105,9 @@ void connection_event(long recno, double kind) {
 }
 
 void veto_record(long recno) {
+  // The veto name as sent, less the field's padding, as the in-memory
+  // delivery sets it, before the handlers ask for it.
+  as_field(RECEIVED_VETO) = plat::rtrim_blanks(field("QX_R3"));
   connection_event(recno, kVetoEvent);
   // The last own veto whose name begins with the one received.
   if (auto address = memlink::veto_handler(active().as_num("active server"), Value(plat::trim(field("QX_R3")))))
@@ -121,7 +117,8 @@ void veto_record(long recno) {
 
 void data_record(long recno) {
   connection_event(recno, kDataEvent);
-  Value data = plat::trim(field("QX_R3"));
+  // Leading blanks are the sender's; only the field's padding goes.
+  Value data = plat::rtrim_blanks(field("QX_R3"));
   double server = active().as_num("active server");
   if (const Value* found = memlink::input_channel(server)) {
     Value channel = *found;
@@ -138,6 +135,24 @@ void data_record(long recno) {
 void disconnect_record() {
   QX_VSL2DFCA(connection_recno());
   mark_current_deleted();
+}
+
+enum class Kind { Other, Connect, Veto, Data, Disconnect };
+
+// What the current record is to this server. A veto, data or disconnect
+// record counts only on a connection the server holds whose connect
+// record joins the record's sender: another server's number, or a number
+// that names no connect record, cannot reach into a connection.
+Kind classify(long recno) {
+  if (op_is(msgfile::kConnect)) return addressed_here("QX_R4") ? Kind::Connect : Kind::Other;
+  Kind kind = op_is(msgfile::kVeto)         ? Kind::Veto
+              : op_is(msgfile::kData)       ? Kind::Data
+              : op_is(msgfile::kDisconnect) ? Kind::Disconnect
+                                            : Kind::Other;
+  if (kind == Kind::Other || !addressed_here("QX_R2")) return Kind::Other;
+  double n = connection_recno();
+  if (!holds_connection(n) || !msgfile::connect_between(n, field("QX_R1"), recno)) return Kind::Other;
+  return kind;
 }
 
 }  // namespace
@@ -166,15 +181,12 @@ Value QX_CVSER_body(plat::Args) {
   auto recno = static_cast<long>(cursor) + 1;
   as_field(MSG_CURSOR) = static_cast<double>(recno);
   dbf::go_to(recno);
-  if (op_is(msgfile::kConnect) && addressed_here("QX_R4")) {
-    connect_record(recno);
-  } else if (addressed_here("QX_R2") && holds_connection(connection_recno())) {
-    if (op_is(msgfile::kVeto))
-      veto_record(recno);
-    else if (op_is(msgfile::kData))
-      data_record(recno);
-    else if (op_is(msgfile::kDisconnect))
-      disconnect_record();
+  switch (classify(recno)) {
+    case Kind::Connect: connect_record(recno); break;
+    case Kind::Veto: veto_record(recno); break;
+    case Kind::Data: data_record(recno); break;
+    case Kind::Disconnect: disconnect_record(); break;
+    case Kind::Other: break;
   }
   QX_CVFILE();
   return Value();

@@ -53,14 +53,16 @@ TEST_F(PollTest, FirstPollPassesOverWhatIsThereThenOneRecordPerCall) {
   EXPECT_FALSE(dbf::used());
 }
 
-TEST_F(PollTest, AddresseeIsTrimmedAndBeginsWithTheServersName) {
+TEST_F(PollTest, AddresseeIsTheServersWholeName) {
+  // Trimmed and upper-cased on both sides, then the whole names compared.
   struct Case {
     const char* server;
     const char* addressee;
     bool handled;
   } cases[] = {
-      {"SERVER1", " SERVER12", true}, {"SERVER12", " server12 ", true}, {"", "ANYONE", true},
-      {" server1 ", "SERVER1", true},  {"SERVER2", "SERVER12", false},  {"SERVER12", "SERVER1", false},
+      {"SERVER12", " server12 ", true}, {" server1 ", "SERVER1", true}, {"", "  ", true},
+      {"SERVER1", " SERVER12", false},  {"SERV", "SERVER1", false},     {"RCV", "RCVX", false},
+      {"", "ANYONE", false},            {"SERVER12", "SERVER1", false},
   };
   for (const Case& c : cases) {
     dz::QX_ON();
@@ -146,17 +148,20 @@ TEST_F(PollTest, VetoRecordOfAnAcceptedConnection) {
       dz::QX_NEWR("T_EVENT('T:" + v + "')", "Circuits\\C\\B\\" + v);
     }
     set_active(t);
+    long c7 = opened("T", "sender");
     first_poll();
-    holds(7);
-    long n = veto_to("T", " stop   ", 7, " SENDER");
+    long n = veto_to("T", " stop   ", c7, " SENDER");
     dz::QX_CVSER();
-    EXPECT_EQ(call_labels(), c.called) << c.what;
+    ASSERT_EQ(call_labels(), c.called) << c.what;
     EXPECT_EQ(calls()[0].kind.num(), 3) << c.what;
+    // The veto name as sent, less the field's padding, before the handlers
+    // ran, as the in-memory delivery sets it.
+    EXPECT_EQ(seen()[0].received.str(), " stop") << c.what;
+    EXPECT_EQ(dz::QX_RVNAME().str(), " stop") << c.what;
     EXPECT_TRUE(deleted(n)) << c.what;
-    EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 7) << c.what;
+    EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), c7) << c.what;
     EXPECT_EQ(text_of(dz::sysmem(dz::CONN_TARGETS)), text_of({pad(" SENDER", 40)})) << c.what;
     EXPECT_TRUE(dz::QX_RTSV().log()) << c.what;
-    EXPECT_EQ(dz::QX_RVNAME().str(), "") << c.what;  // set by the in-memory delivery only
     EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log()) << c.what;
   }
 }
@@ -190,34 +195,34 @@ TEST_F(PollTest, RecordsOfConnectionsNotHeldArePassedOverForGood) {
   EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 0);
 }
 
-TEST_F(PollTest, DataRecordStoresTheTrimmedTextInTheInputChannel) {
+TEST_F(PollTest, DataRecordStoresTheTextLessItsPaddingInTheInputChannel) {
   double t = server("T", {"RV"});
   dz::QX_SICH("in");
   input_channel("INPUT", "T");
   set_active(t);
+  long c = opened();
   first_poll();
-  holds(3);
   double count = dz::as_field(dz::ELECTRON_COUNT).num();
-  long n = data_to("T", "  word", 3);
+  long n = data_to("T", "  word", c);
   // The handler runs before the data are stored.
   actions()["T:RV"] = [] { EXPECT_EQ(plat::len(plat::var(dz::sym::QX_VARS)), 0u); };
   dz::QX_CVSER();
   ASSERT_EQ(rows(dz::sym::QX_VARS), 1u);
   EXPECT_EQ(text_of(row(dz::sym::QX_VARS, 1)),
-            text_of({t, 1.0, 1.0, 1.0, count + 1, 2.0, "DATA_BLOCK", "word"}));
+            text_of({t, 1.0, 1.0, 1.0, count + 1, 2.0, "DATA_BLOCK", "  word"}));
   EXPECT_EQ(dz::as_field(dz::ELECTRON_COUNT).num(), count + 1);
   EXPECT_TRUE(deleted(n));
   EXPECT_TRUE(dz::QX_RTSD().log());
   ASSERT_TRUE(dz::QX_OPCH("IN").log());
-  EXPECT_EQ(dz::QX_EVALUE().str(), "word");
+  EXPECT_EQ(dz::QX_EVALUE().str(), "  word");
 }
 
 TEST_F(PollTest, DataWithoutAnInputChannelAreDroppedAndTheRecordMarked) {
   server("T", {"RV"});
   dz::QX_SICH("NOSUCH");
+  long c = opened();
   first_poll();
-  holds(3);
-  long n = data_to("T", "lost", 3);
+  long n = data_to("T", "lost", c);
   dz::QX_CVSER();
   EXPECT_EQ(rows(dz::sym::QX_VARS), 0u);
   EXPECT_EQ(call_labels(), (std::vector<std::string>{"T:RV"}));
@@ -236,9 +241,9 @@ TEST_F(PollTest, InputChannelWhoseSubshellIsMissingRaises) {
   dz::QX_NEWATOM("DATA");
   dz::QX_NEWSHELL("K");
   set_active(t);
+  long c = opened();
   first_poll();
-  holds(3);
-  data_to("T", "x", 3);
+  data_to("T", "x", c);
   auto e = expect_error([] { dz::QX_CVSER(); });
   EXPECT_EQ(e.gen(), plat::EG_BOUND) << error_text(e);
   EXPECT_EQ(rows(dz::sym::QX_VARS), 0u);
@@ -257,9 +262,9 @@ TEST_F(PollTest, VetoWhoseHandlerWasNeverNamedRaises) {
     veto_mode();
     dz::QX_NEWVETO("HALF");  // no circuit, branch or resistance given
     set_active(t);
+    long n = opened();
     first_poll();
-    holds(1);
-    veto_to("T", "HALF", 1);
+    veto_to("T", "HALF", n);
     auto e = expect_error([] { dz::QX_CVSER(); });
     EXPECT_EQ(e.gen(), plat::EG_ARG) << c.what << ": " << error_text(e);
     dz::QX_CVFILE();  // the error left the message file open
@@ -268,10 +273,12 @@ TEST_F(PollTest, VetoWhoseHandlerWasNeverNamedRaises) {
 
 TEST_F(PollTest, DisconnectDropsTheConnectionAndMarksBothRecords) {
   server("T", {"RV", "V"});
+  for (int i = 0; i < 6; ++i) write("2", "X", "NOBODY", "", "");
+  ASSERT_EQ(opened(), 7);
+  write("2", "X", "NOBODY", "", "");
+  ASSERT_EQ(opened(), 9);
+  holds(7);
   first_poll();
-  for (int i = 0; i < 7; ++i) write("2", "X", "NOBODY", "", "");
-  for (int i = 0; i < 7; ++i) dz::QX_CVSER();
-  for (double n : {7.0, 7.0, 9.0}) holds(n);
   dz::as_field(dz::EVENT_KIND) = 2.0;
   dz::as_field(dz::CONN_RECNO) = 5.0;
   long d = disconnect_to("T", 7);
@@ -292,9 +299,9 @@ TEST_F(PollTest, DisconnectDropsTheConnectionAndMarksBothRecords) {
 
 TEST_F(PollTest, MarkedRecordsAreReadLikeTheOthers) {
   server("T", {"RV"});
+  long c = opened();
   first_poll();
-  holds(1);
-  long n = veto_to("T", "V", 1);
+  long n = veto_to("T", "V", c);
   dbf::select_free_area();
   dbf::open(qx2, "MARKER");
   dbf::go_to(n);
@@ -458,9 +465,9 @@ TEST_F(LockedTest, AcceptWithTheRecordLockedStillRecordsTheAccept) {
 
 TEST_F(LockedTest, RecordThatCannotBeMarkedIsNotTriedAgain) {
   server("T", {"RV"});
+  long c = opened();
   first_poll();
-  holds(1);
-  long n = veto_to("T", "V", 1);
+  long n = veto_to("T", "V", c);
   dbf::close_all();
   hold_record(n);
   dz::QX_CVSER();

@@ -151,6 +151,15 @@ class FileTest : public RecvTest {
   }
   // The active server holds connection n as if it had opened it.
   static void holds(double n) { plat::append(dz::as_field(dz::ACCEPTED_LIST), n); }
+  // A connection the active server holds: a connect record from `from`
+  // to `to`, written before the first poll (which passes over it), and
+  // its number in the accepted list. Returns that number.
+  long opened(const std::string& to = "T", const std::string& from = "S") {
+    EXPECT_TRUE(dz::as_field(dz::FIRST_POLL).log()) << "a connection is opened before the first poll";
+    long n = connect_to(to, from);
+    holds(static_cast<double>(n));
+    return n;
+  }
 
   TmpDir dir;
   std::string qx2;

@@ -88,17 +88,18 @@ TEST_F(MessageFileTest, ConnectAndSendsWriteOneRecordPerTarget) {
   EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 5);
   EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({4.0, 5.0}));
   EXPECT_EQ(dz::sysmem(dz::SENDER_TYPE).str(), "Master");
-  // The sends need no accept at level 2 and carry the connection record
-  // number of the last connect record, right-aligned in 10.
+  // The sends need no accept at level 2. To several targets each record
+  // carries the number of the sender's own connect record to its target,
+  // right-aligned in 10 (the target compared trimmed and upper-cased).
   EXPECT_TRUE(dz::QX_CSV("STOP").is_nil());
-  want.push_back("2|S|A|STOP|" + r10(5) + "|FALSE");
+  want.push_back("2|S|A|STOP|" + r10(4) + "|FALSE");
   want.push_back("2|S| b|STOP|" + r10(5) + "|FALSE");
   EXPECT_TRUE(dz::QX_CSD("hello world").is_nil());
-  want.push_back("3|S|A|hello world|" + r10(5) + "|FALSE");
+  want.push_back("3|S|A|hello world|" + r10(4) + "|FALSE");
   want.push_back("3|S| b|hello world|" + r10(5) + "|FALSE");
   // A disconnect leaves QX_R3 and QX_R5 blank and the state as it was.
   EXPECT_TRUE(dz::QX_CDISCONNECT().is_nil());
-  want.push_back("4|S|A||" + r10(5) + "|");
+  want.push_back("4|S|A||" + r10(4) + "|");
   want.push_back("4|S| b||" + r10(5) + "|");
   expect_records(want);
   EXPECT_TRUE(seen().empty());
