@@ -109,6 +109,9 @@ Value field_get(std::string_view name);
 void field_put(std::string_view name, const Value& v);
 // The current table's fields, in order (empty for an empty area).
 std::vector<Field> fields();
+// The current table has a field of this name (any case); false for an
+// empty area.
+bool has_field(std::string_view name);
 
 // ---- Files ----
 // Creates an empty table file with these fields (the program itself never

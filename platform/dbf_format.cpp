@@ -45,6 +45,7 @@ std::string parse_header(std::string_view bytes, std::int64_t file_size, Header*
   if (bytes.size() < h.header_len) return "header of " + std::to_string(h.header_len) + " bytes could not be read whole";
   if (h.record_len < 2) return "record length " + std::to_string(h.record_len) + " is too small";
 
+  h.fields.reserve((h.header_len - kPrefixLen) / 32);
   std::size_t p = kPrefixLen;
   bool ended = false;
   int offset = 1;

@@ -1,6 +1,8 @@
 // Reading and naming records of the shared message file.
 #include "dezed/messaging/message_file.h"
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "dezed/dezed.h"
@@ -12,7 +14,18 @@ namespace dz::msgfile {
 namespace dbf = plat::dbf;
 
 std::string recno_text(const plat::Value& recno) {
-  return plat::num_str10(recno.as_num("connection record number"));
+  double n = recno.as_num("connection record number");
+  // A whole number, as every record number is, without the general
+  // number formatting; the same text as num_str10 gives.
+  if (n >= 0 && n < 1e15 && n == std::floor(n)) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(n)).ptr;
+    auto len = static_cast<std::size_t>(end - digits);
+    std::string text(len < 10 ? 10 - len : 0, ' ');
+    text.append(digits, len);
+    return text;
+  }
+  return plat::num_str10(n);
 }
 
 bool same_name(std::string_view stored, std::string_view name) {
@@ -24,7 +37,8 @@ std::string field(std::string_view name) { return dbf::field_get(name).as_str("m
 bool op_is(std::string_view code) { return plat::has_prefix(field("OP_CODE"), code); }
 
 bool connect_between(double n, std::string_view name, long back_to) {
-  if (!names_record(n)) return false;
+  // A connect record comes before every record of its connection.
+  if (!(n >= 1 && n < static_cast<double>(back_to) && n == static_cast<double>(static_cast<long>(n)))) return false;
   dbf::go_to(static_cast<long>(n));
   bool joined = op_is(kConnect) && (same_name(field("QX_R1"), name) || same_name(field("QX_R4"), name));
   dbf::go_to(back_to);

@@ -38,9 +38,10 @@ std::string field(std::string_view name);
 // OP_CODE begins with the op code.
 bool op_is(std::string_view code);
 
-// Record n is a connect record and `name` is one of its two ends (its
-// sender QX_R1 or its addressee QX_R4). The current record is moved to n
-// and back to `back_to`.
+// Record n, before record `back_to` (a connect record comes before every
+// record of its connection), is a connect record and `name` is one of its
+// two ends (its sender QX_R1 or its addressee QX_R4). The current record is
+// moved to n and back to `back_to`.
 bool connect_between(double n, std::string_view name, long back_to);
 
 // The number of the connect record that the active server wrote to

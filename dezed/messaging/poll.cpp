@@ -96,31 +96,42 @@ void connect_record(long recno) {
   call_receiving_vetos(kConnectEvent, 0);
 }
 
+enum class Kind { Other, Connect, Veto, Data, Disconnect };
+
+// What the poll made of the current record: its kind, and for a veto,
+// data or disconnect record the fields it read to take it (its connection
+// record number and its sender as stored).
+struct Incoming {
+  Kind kind = Kind::Other;
+  double connection = 0;
+  Value sender;
+};
+
 // What veto and data records share first: the connection and its sender
 // become the current ones, then the receiving vetos run.
-void connection_event(long recno, double kind) {
-  as_field(CONN_RECNO) = connection_recno();
-  sysmem(CONN_TARGETS) = Value::list_of({dbf::field_get("QX_R1")});
+void connection_event(const Incoming& in, long recno, double kind) {
+  as_field(CONN_RECNO) = in.connection;
+  sysmem(CONN_TARGETS) = Value::list_of({in.sender});
   call_receiving_vetos(kind, recno);
 }
 
-void veto_record(long recno) {
+void veto_record(const Incoming& in, long recno) {
   // The veto name as sent, less the field's padding, as the in-memory
   // delivery sets it, before the handlers ask for it.
   as_field(RECEIVED_VETO) = plat::rtrim_blanks(field("QX_R3"));
-  connection_event(recno, kVetoEvent);
+  connection_event(in, recno, kVetoEvent);
   // The last own veto whose name begins with the one received.
   if (auto address = memlink::veto_handler(active().as_num("active server"), Value(plat::trim(field("QX_R3")))))
     call_closed(*address, recno);
   mark_current_deleted();
 }
 
-void data_record(long recno) {
-  connection_event(recno, kDataEvent);
-  // Leading blanks are the sender's; only the field's padding goes.
-  Value data = plat::rtrim_blanks(field("QX_R3"));
+void data_record(const Incoming& in, long recno) {
+  connection_event(in, recno, kDataEvent);
   double server = active().as_num("active server");
   if (const Value* found = memlink::input_channel(server)) {
+    // Leading blanks are the sender's; only the field's padding goes.
+    Value data = plat::rtrim_blanks(field("QX_R3"));
     Value channel = *found;
     memlink::ChannelIds ids = memlink::channel_subshell_ids(channel);
     if (ids.atom.is_nil() || ids.shell.is_nil() || ids.subshell.is_nil())
@@ -132,27 +143,31 @@ void data_record(long recno) {
   mark_current_deleted();
 }
 
-void disconnect_record() {
-  QX_VSL2DFCA(connection_recno());
+void disconnect_record(const Incoming& in) {
+  QX_VSL2DFCA(in.connection);
   mark_current_deleted();
 }
-
-enum class Kind { Other, Connect, Veto, Data, Disconnect };
 
 // What the current record is to this server. A veto, data or disconnect
 // record counts only on a connection the server holds whose connect
 // record joins the record's sender: another server's number, or a number
 // that names no connect record, cannot reach into a connection.
-Kind classify(long recno) {
-  if (op_is(msgfile::kConnect)) return addressed_here("QX_R4") ? Kind::Connect : Kind::Other;
+Incoming classify(long recno) {
+  Incoming in;
+  if (op_is(msgfile::kConnect)) {
+    if (addressed_here("QX_R4")) in.kind = Kind::Connect;
+    return in;
+  }
   Kind kind = op_is(msgfile::kVeto)         ? Kind::Veto
               : op_is(msgfile::kData)       ? Kind::Data
               : op_is(msgfile::kDisconnect) ? Kind::Disconnect
                                             : Kind::Other;
-  if (kind == Kind::Other || !addressed_here("QX_R2")) return Kind::Other;
-  double n = connection_recno();
-  if (!holds_connection(n) || !msgfile::connect_between(n, field("QX_R1"), recno)) return Kind::Other;
-  return kind;
+  if (kind == Kind::Other || !addressed_here("QX_R2")) return in;
+  in.connection = connection_recno();
+  if (!holds_connection(in.connection)) return in;
+  in.sender = dbf::field_get("QX_R1");
+  if (msgfile::connect_between(in.connection, in.sender.str(), recno)) in.kind = kind;
+  return in;
 }
 
 }  // namespace
@@ -181,11 +196,12 @@ Value QX_CVSER_body(plat::Args) {
   auto recno = static_cast<long>(cursor) + 1;
   as_field(MSG_CURSOR) = static_cast<double>(recno);
   dbf::go_to(recno);
-  switch (classify(recno)) {
+  Incoming in = classify(recno);
+  switch (in.kind) {
     case Kind::Connect: connect_record(recno); break;
-    case Kind::Veto: veto_record(recno); break;
-    case Kind::Data: data_record(recno); break;
-    case Kind::Disconnect: disconnect_record(); break;
+    case Kind::Veto: veto_record(in, recno); break;
+    case Kind::Data: data_record(in, recno); break;
+    case Kind::Disconnect: disconnect_record(in); break;
     case Kind::Other: break;
   }
   QX_CVFILE();

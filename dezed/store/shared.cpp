@@ -56,10 +56,11 @@ namespace shared {
 
 namespace {
 
-// The first pause is about one commit on a local disk; pauses double up to
-// the longest, each drawn between half and one and a half of its length
-// so that processes refused together do not try again together.
-constexpr double kFirstPause = 0.0002;
+// The first pause is about one short step of another process on a file in
+// memory; pauses double up to the longest (a few commits on a local disk),
+// each drawn between half and one and a half of its length so that
+// processes refused together do not try again together.
+constexpr double kFirstPause = 0.00002;
 constexpr double kLongestPause = 0.005;
 
 std::uint64_t g_retries = 0;
@@ -95,14 +96,11 @@ void require_texts(const std::vector<Record>& records, std::string_view file_nam
 // the empty work area.
 void require_fields(const std::vector<Record>& records, std::string_view file_name) {
   if (!dbf::used()) return;
-  std::vector<dbf::Field> have = dbf::fields();
   for (const Record& r : records)
-    for (const FieldValue& f : r) {
-      std::string wanted = plat::upper(f.name);
-      bool found = std::any_of(have.begin(), have.end(), [&](const dbf::Field& h) { return h.name == wanted; });
-      if (!found)
-        plat::fail(plat::EG_NOVAR, 1, "The shared file has no field " + wanted, std::string(file_name), "DEZED");
-    }
+    for (const FieldValue& f : r)
+      if (!dbf::has_field(f.name))
+        plat::fail(plat::EG_NOVAR, 1, "The shared file has no field " + plat::upper(f.name), std::string(file_name),
+                   "DEZED");
 }
 
 // After a raise inside an append: the shared file is closed and its locks
