@@ -33,7 +33,7 @@ struct Table {
   bool mark_only = false;  // the deletion mark is to be written; the record was not read
   bool pending_append = false;  // a new record not yet in the file; the header lock is held
   bool unsynced = false;   // written since the last flush to disk
-  long known = 0;          // records counted since the open: they stay (records are only appended)
+  long known = 0;          // records at the last count: they stay (records are only appended)
   std::uint32_t header_count = 0;  // the header's record count as last read
 
   bool file_locked = false;
@@ -120,7 +120,7 @@ long file_count(Table& t, const char* op) {
 
 long count_of(Table& t, const char* op) {
   long n = file_count(t, op);
-  t.known = std::max(t.known, n);
+  t.known = n;
   return t.pending_append ? std::max(n, t.recno) : n;
 }
 
@@ -454,8 +454,8 @@ bool append_blank() {
 void go_to(long n) {
   Table& t = need_table("move");
   flush(t, "move");
-  // A record counted once is still there: only a move past the records
-  // known reads the count again.
+  // A record counted is still there (records are only appended): only a
+  // move past the records at the last count reads the count again.
   long count = n >= 1 && n <= t.known ? t.known : count_of(t, "move");
   if (n >= 1 && n <= count) {
     t.recno = n;

@@ -3,16 +3,31 @@
 // accepted-list tests, each kind of record handled, and the accepted list.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "messaging_recv/recv_world.h"
+#include "platform/os.h"
 #include "support/child_process.h"
 
 namespace dztest::recv {
 namespace {
 
 using PollTest = FileTest;
+
+// Values of the data elements in the active server's input channel.
+std::string channel_values() {
+  std::string out;
+  if (!dz::QX_OPCH("").log()) return "no channel";
+  const Value& list = dz::sysmem(dz::ELIST);
+  for (std::size_t i = 1; i <= plat::len(list); ++i) {
+    const Value& row = plat::at(plat::var(dz::sym::QX_VARS), plat::at(list, static_cast<double>(i)).num());
+    if (!out.empty()) out += ",";
+    out += plat::at(row, 8).str();
+  }
+  return out;
+}
 
 std::string pad(const std::string& s, std::size_t width) { return s + std::string(width - s.size(), ' '); }
 
@@ -354,6 +369,116 @@ TEST_F(PollTest, ShortenedFileMovesTheCursorBack) {
   EXPECT_EQ(calls().size(), 1u);
 }
 
+TEST_F(PollTest, ConnectionNumberMustNameAConnectRecordJoiningTheSender) {
+  // A veto, data or disconnect record counts only when its connection
+  // record is a connect record and its sender is one of that record's two
+  // ends; any other is passed over as a record of a connection not held.
+  double t = server("T", {"RV"});
+  dz::QX_SICH("");
+  input_channel("IN", "T");
+  set_active(t);
+  long s_to_t = opened("T", "S");         // 1: S connected to T
+  long t_to_s = opened("S", " t ");       // 2: T connected to S (T is its sender)
+  long x_to_y = opened("Y", "X");         // 3: a connection of two others
+  long data = write("3", "S", "T", "x", plat::num_str10(1));  // 4: not a connect record
+  holds(static_cast<double>(data));
+  first_poll();
+  struct Case {
+    const char* what;
+    std::function<long()> write;
+    bool handled;
+  } cases[] = {
+      {"the sender opened it", [&] { return data_to("T", "a", s_to_t, "S"); }, true},
+      {"the addressee opened it", [&] { return data_to("T", "b", t_to_s, "S"); }, true},
+      {"the sender, named in another case", [&] { return veto_to("T", "V", s_to_t, " s "); }, true},
+      {"another server's connection", [&] { return data_to("T", "c", x_to_y, "S"); }, false},
+      {"a sender that is not an end", [&] { return data_to("T", "d", s_to_t, "MALLORY"); }, false},
+      {"a number naming a data record", [&] { return data_to("T", "e", data, "S"); }, false},
+      {"a disconnect by another", [&] { return disconnect_to("T", s_to_t, "MALLORY"); }, false},
+      {"a number not yet in the file", [&] { return data_to("T", "f", 99, "S"); }, false},
+  };
+  holds(99);
+  for (const Case& c : cases) {
+    calls().clear();
+    long n = c.write();
+    dz::QX_CVSER();
+    EXPECT_EQ(calls().size(), c.handled ? 1u : 0u) << c.what;
+    EXPECT_EQ(deleted(n), c.handled) << c.what;
+    EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), n) << c.what;
+  }
+  EXPECT_EQ(channel_values(), "a,b");
+  // The connections are all still held: nothing was disconnected.
+  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 5u);
+}
+
+TEST_F(PollTest, DataAreStoredUnderTheReceivingServersOwnIds) {
+  // Another server made an atom DATA and a shell KT first: its ids must not
+  // stand in for T's own rows of the same names.
+  server("OTHER", {});
+  structure_mode();
+  dz::QX_NEWATOM("X");
+  dz::QX_NEWATOM("DATA");
+  dz::QX_NEWSHELL("KT");
+  dz::QX_NEWSUBSHELL("INBOX");
+  double t = server("T", {"RV"});
+  dz::QX_SICH("");
+  input_channel("IN", "T");
+  set_active(t);
+  long c = opened();
+  first_poll();
+  data_to("T", "v", c);
+  dz::QX_CVSER();
+  EXPECT_EQ(text_of(row(dz::sym::QX_VARS, 1)), text_of({t, 1.0, 1.0, 1.0, 1.0, 2.0, "DATA_BLOCK", "v"}));
+}
+
+TEST_F(PollTest, EachTargetOfSeveralHandlesItsOwnConnection) {
+  // S connects to A and B in one send: each record to a target carries the
+  // number of S's connect record to that target, so both targets handle
+  // their data and S handles both replies.
+  double a = server("A", {"RV"});
+  dz::QX_SICH("");
+  input_channel("IN", "A");
+  double b = server("B", {"RV"});
+  dz::QX_SICH("");
+  input_channel("IN", "B");
+  double s = server("S", {"RV"});
+  dz::QX_SICH("");
+  input_channel("IN", "S");
+  connection({"A", "B"});
+  ASSERT_TRUE(dz::QX_SCC("DATA", "K", "P", "MYCON").log());
+  for (double server_index : {a, b, s}) {
+    set_active(server_index);
+    first_poll();
+  }
+  set_active(s);
+  dz::QX_CCONNECT();  // records 1 (to A) and 2 (to B)
+  actions()["A:RV"] = actions()["B:RV"] = [] {
+    if (dz::QX_RTCON().log()) dz::QX_ACCCON();
+    if (dz::QX_RTSD().log()) dz::QX_CSD("reply");
+  };
+  auto poll = [](double server_index, int times) {
+    set_active(server_index);
+    for (int i = 0; i < times; ++i) dz::QX_CVSER();
+  };
+  poll(a, 2);
+  poll(b, 2);
+  // The targets are process-wide and each accept made its sender the
+  // current target; S, in a process of its own, would still have both.
+  dz::sysmem(dz::CONN_TARGETS) = field(dz::sym::QX_CONNECTIONS, 1, 13);
+  set_active(s);
+  dz::QX_CSD("hello");  // records 3 (to A, carrying 1) and 4 (to B, carrying 2)
+  EXPECT_EQ(plat::trim(stored(3, "QX_R4")), "1");
+  EXPECT_EQ(plat::trim(stored(4, "QX_R4")), "2");
+  poll(a, 3);  // A handles 3 and replies (5)
+  poll(b, 4);  // B handles 4 and replies (6)
+  poll(s, 6);  // S handles both replies
+  for (double server_index : {a, b, s}) {
+    set_active(server_index);
+    EXPECT_EQ(channel_values(), server_index == s ? "reply,reply" : "hello") << server_index;
+  }
+  for (long n = 3; n <= 6; ++n) EXPECT_TRUE(deleted(n)) << n;
+}
+
 // ---- Handlers that answer from inside the poll ----
 
 TEST_F(PollTest, AcceptFromTheReceivingVeto) {
@@ -409,8 +534,13 @@ TEST_F(PollTest, RefuseRewritesOnlyTheMark) {
 TEST_F(PollTest, AnswerBeforeAnyConnectChangesNothing) {
   server("T", {"RV"});
   write("1", "S", "Master", "007", "T");
+  // No pending connect: the message file is not even opened.
+  dz::QX_SVSP(dir.path() + "/missing");
   dz::QX_ACCCON();
   dz::QX_REFCON();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
+  dz::QX_SVSP(dir.path());
   dz::as_field(dz::PENDING_CONNECT) = 5.0;  // past the end of the file
   dz::QX_ACCCON();
   EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 0u);
@@ -443,8 +573,45 @@ class LockedTest : public PollTest {
     child_->send("done");
     return child_->wait();
   }
+  // The same, letting go by itself after `seconds` of real time.
+  void hold_record_for(long n, double seconds) {
+    std::string path = qx2;
+    child_ = std::make_unique<ChildProcess>([path, n, seconds](ChildProcess& self) {
+      dbf::select_free_area();
+      dbf::open(path, "HOLDER");
+      dbf::go_to(n);
+      if (!dbf::record_lock()) return 2;
+      self.reply("locked");
+      plat::os::sleep_seconds(seconds);
+      dbf::close();
+      return 0;
+    });
+    ASSERT_EQ(child_->receive(), "locked");
+  }
   std::unique_ptr<ChildProcess> child_;
 };
+
+TEST_F(LockedTest, RecordLocksLetGoWithinTheBoundAreTakenThen) {
+  // In real time: the accept's rewrite of QX_R5 and the mark of a handled
+  // record wait for another process's record lock, and are done once.
+  plat::set_clock(nullptr);
+  server("T", {"RV"});
+  long c = opened();
+  first_poll();
+  long n = connect_to("T");
+  dz::QX_CVSER();
+  long v = veto_to("T", "V", c);
+  dbf::close_all();  // fork with no table of ours open
+  hold_record_for(n, 0.3);
+  dz::QX_ACCCON();
+  EXPECT_EQ(child_->wait(), 0);
+  hold_record_for(v, 0.3);
+  dz::QX_CVSER();
+  EXPECT_EQ(child_->wait(), 0);
+  EXPECT_EQ(con().output(), "");
+  EXPECT_EQ(plat::rtrim_blanks(stored(n, "QX_R5")), "TRUE");
+  EXPECT_TRUE(deleted(v));
+}
 
 TEST_F(LockedTest, AcceptWithTheRecordLockedStillRecordsTheAccept) {
   server("T", {"RV"});
