@@ -23,11 +23,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "by_hand.h"
 #include "dezed/dezed.h"
 #include "dezed/store/shared.h"
 #include "platform/dbf.h"
@@ -47,19 +47,11 @@ std::string test_disk() {
 }
 constexpr const char* kTmpfs = "/dev/shm";
 
-struct Folder {
-  std::string path;
-  explicit Folder(const std::string& base) {
-    std::string tmpl = base + "/dz_l2_bench_XXXXXX";
-    if (!mkdtemp(tmpl.data())) std::abort();
-    path = tmpl;
+// A folder with the two shared files.
+struct Folder : bench::Folder {
+  explicit Folder(const std::string& base) : bench::Folder(base) {
     db::create(path + "/QX1.DBF", {{"QX_F1", 'C', 40}, {"QX_F2", 'C', 20}, {"QX_F3", 'C', 20}});
-    db::create(path + "/QX2.DBF", {{"OP_CODE", 'C', 1}, {"QX_R1", 'C', 40}, {"QX_R2", 'C', 40},
-                                   {"QX_R3", 'C', 254}, {"QX_R4", 'C', 40}, {"QX_R5", 'C', 5}});
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+    message_file();
   }
   std::string qx2() const { return path + "/QX2.DBF"; }
 };
@@ -261,7 +253,9 @@ void BM_FrameworkRoundTrip(benchmark::State& state) {
 
 // ---- The hand-written side ----
 
-constexpr off_t kBase = 1000000000;
+constexpr off_t kBase = bench::kLockBase;
+using bench::range_lock;
+using bench::u32;
 const char* const kFieldNames[] = {"OP_CODE", "QX_R1", "QX_R2", "QX_R3", "QX_R4", "QX_R5"};
 
 // The file's layout, read once.
@@ -291,16 +285,6 @@ Layout read_layout(const std::string& path) {
   return l;
 }
 
-bool range_lock(int fd, off_t start, off_t len, short type, bool wait) {
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0;
-}
-
 // Tried again after the framework's pauses: 20 us, doubling up to 5 ms.
 void lock_retrying(int fd, off_t start, off_t len) {
   useconds_t pause = 20;
@@ -308,10 +292,6 @@ void lock_retrying(int fd, off_t start, off_t len) {
     usleep(pause);
     pause = std::min<useconds_t>(pause * 2, 5000);
   }
-}
-
-std::uint32_t u32(const unsigned char* b) {
-  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
 std::string field_of(const Layout& l, const std::string& rec, int i) {

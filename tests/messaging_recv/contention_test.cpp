@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -119,29 +118,6 @@ Stored stored_file(const std::string& path) {
     s.records.push_back(fields);
   }
   return s;
-}
-
-// Every record as the independent reader reads it, those marked deleted
-// included: "<flag>|<fields joined by |>", sorted.
-std::vector<std::string> all_with_dbfread(const std::string& path) {
-  std::string cmd =
-      "/usr/bin/python3 -c \"import sys, dbfread\n"
-      "t = dbfread.DBF(sys.argv[1], load=True, char_decode_errors='strict')\n"
-      "for f, rs in ((' ', t.records), ('*', t.deleted)):\n"
-      "  for r in rs: print(f + '|' + '|'.join(str(v) for v in r.values()))\n\" '" +
-      path + "'";
-  std::vector<std::string> lines;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return lines;
-  char buf[4096];
-  while (fgets(buf, sizeof buf, p)) {
-    std::string line(buf);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    lines.push_back(line);
-  }
-  EXPECT_EQ(pclose(p), 0) << "the independent reader failed on " << path;
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 // The same lines from the stored bytes.
@@ -311,7 +287,7 @@ TEST_F(ContentionTest, EightSendersOfFiveHundredToOneReceiver) {
     ++data_of[r[1]];
   }
   for (int p = 0; p < kSenders; ++p) EXPECT_EQ(data_of["P" + std::to_string(p)], kEach);
-  EXPECT_EQ(all_with_dbfread(qx2), all_as_stored(s));
+  EXPECT_EQ(read_all_with_dbfread(qx2), all_as_stored(s));
 }
 
 TEST_F(ContentionTest, SenderKilledInTheMiddleOfItsSends) {
@@ -341,7 +317,7 @@ TEST_F(ContentionTest, SenderKilledInTheMiddleOfItsSends) {
   EXPECT_GT(killed.header_count, 1);
   EXPECT_GE(killed.by_size, killed.header_count);
   EXPECT_LE(killed.by_size, killed.header_count + 1);
-  EXPECT_FALSE(all_with_dbfread(qx2).empty());
+  EXPECT_FALSE(read_all_with_dbfread(qx2).empty());
   EXPECT_EQ(static_cast<long>(read_with_ours(qx2, {"OP_CODE"}).size()), killed.header_count);
   dbf::select_free_area();
   ASSERT_TRUE(dbf::open(qx2, "PROBE"));
@@ -368,7 +344,7 @@ TEST_F(ContentionTest, SenderKilledInTheMiddleOfItsSends) {
   EXPECT_EQ(rcv->wait(), 0);
   Stored s = stored_file(qx2);
   EXPECT_EQ(s.header_count, s.by_size);
-  EXPECT_EQ(all_with_dbfread(qx2), all_as_stored(s));
+  EXPECT_EQ(read_all_with_dbfread(qx2), all_as_stored(s));
 }
 
 }  // namespace

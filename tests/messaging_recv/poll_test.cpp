@@ -8,26 +8,13 @@
 #include <vector>
 
 #include "messaging_recv/recv_world.h"
-#include "platform/os.h"
 #include "support/child_process.h"
+#include "support/dbfread.h"
 
 namespace dztest::recv {
 namespace {
 
 using PollTest = FileTest;
-
-// Values of the data elements in the active server's input channel.
-std::string channel_values() {
-  std::string out;
-  if (!dz::QX_OPCH("").log()) return "no channel";
-  const Value& list = dz::sysmem(dz::ELIST);
-  for (std::size_t i = 1; i <= plat::len(list); ++i) {
-    const Value& row = plat::at(plat::var(dz::sym::QX_VARS), plat::at(list, static_cast<double>(i)).num());
-    if (!out.empty()) out += ",";
-    out += plat::at(row, 8).str();
-  }
-  return out;
-}
 
 std::string pad(const std::string& s, std::size_t width) { return s + std::string(width - s.size(), ' '); }
 
@@ -555,38 +542,15 @@ TEST_F(PollTest, AnswerBeforeAnyConnectChangesNothing) {
 
 class LockedTest : public PollTest {
  protected:
-  // Another process holds the record lock of record n until told.
-  void hold_record(long n) {
-    std::string path = qx2;
-    child_ = std::make_unique<ChildProcess>([path, n](ChildProcess& self) {
-      dbf::select_free_area();
-      dbf::open(path, "HOLDER");
-      dbf::go_to(n);
-      if (!dbf::record_lock()) return 2;
-      self.reply("locked");
-      self.await();
-      return 0;
-    });
-    ASSERT_EQ(child_->receive(), "locked");
+  // Another process holds the record lock of record n until told (or, with
+  // `seconds`, lets go by itself after that long).
+  void hold_record(long n, double seconds = -1) {
+    child_ = hold_lock(qx2, n, seconds);
+    ASSERT_TRUE(child_);
   }
   int release() {
     child_->send("done");
     return child_->wait();
-  }
-  // The same, letting go by itself after `seconds` of real time.
-  void hold_record_for(long n, double seconds) {
-    std::string path = qx2;
-    child_ = std::make_unique<ChildProcess>([path, n, seconds](ChildProcess& self) {
-      dbf::select_free_area();
-      dbf::open(path, "HOLDER");
-      dbf::go_to(n);
-      if (!dbf::record_lock()) return 2;
-      self.reply("locked");
-      plat::os::sleep_seconds(seconds);
-      dbf::close();
-      return 0;
-    });
-    ASSERT_EQ(child_->receive(), "locked");
   }
   std::unique_ptr<ChildProcess> child_;
 };
@@ -602,10 +566,10 @@ TEST_F(LockedTest, RecordLocksLetGoWithinTheBoundAreTakenThen) {
   dz::QX_CVSER();
   long v = veto_to("T", "V", c);
   dbf::close_all();  // fork with no table of ours open
-  hold_record_for(n, 0.3);
+  hold_record(n, 0.3);
   dz::QX_ACCCON();
   EXPECT_EQ(child_->wait(), 0);
-  hold_record_for(v, 0.3);
+  hold_record(v, 0.3);
   dz::QX_CVSER();
   EXPECT_EQ(child_->wait(), 0);
   EXPECT_EQ(con().output(), "");

@@ -73,6 +73,20 @@ class RecvTest : public msg::MessagingTest {
   std::unique_ptr<ProcSwap> real_conacc_;
 };
 
+// Values of the data elements in the active server's input channel, joined
+// by ","; "no channel" when it has none.
+inline std::string channel_values() {
+  std::string out;
+  if (!dz::QX_OPCH("").log()) return "no channel";
+  const Value& list = dz::sysmem(dz::ELIST);
+  for (std::size_t i = 1; i <= plat::len(list); ++i) {
+    const Value& row = plat::at(plat::var(dz::sym::QX_VARS), plat::at(list, static_cast<double>(i)).num());
+    if (!out.empty()) out += ",";
+    out += plat::at(row, 8).str();
+  }
+  return out;
+}
+
 // Link level 2 with a fresh, empty message file in the shared folder.
 class FileTest : public RecvTest {
  protected:

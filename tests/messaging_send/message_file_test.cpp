@@ -13,7 +13,6 @@
 #include "errorsys/child_support.h"
 #include "messaging_send/world.h"
 #include "platform/dbf.h"
-#include "platform/os.h"
 #include "support/child_process.h"
 #include "support/dbfread.h"
 #include "support/tmpdir.h"
@@ -238,21 +237,12 @@ TEST_F(MessageFileTest, LockHeldBeyondTheBoundInRealTime) {
 
 TEST_F(MessageFileTest, LockLetGoWithinTheBoundWritesEachRecordOnce) {
   plat::set_clock(nullptr);
-  // Another process holds the file lock for 0.3 s, then lets go.
-  ChildProcess holder([path = qx2](ChildProcess& self) {
-    dbf::select_free_area();
-    dbf::open(path, "HOLDER");
-    if (!dbf::file_lock()) return 2;
-    self.reply("locked");
-    plat::os::sleep_seconds(0.3);
-    dbf::close();
-    return 0;
-  });
-  ASSERT_EQ(holder.receive(), "locked");
+  auto holder = hold_lock(qx2, 0, 0.3);  // lets go after 0.3 s
+  ASSERT_TRUE(holder);
   sender({"A", "B"});
   level_two();
   dz::QX_CCONNECT();
-  EXPECT_EQ(holder.wait(), 0);
+  EXPECT_EQ(holder->wait(), 0);
   EXPECT_EQ(con().output(), "");
   expect_records({"1|S|Slave|000|A|FALSE", "1|S|Slave|000|B|FALSE"});
   EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({1.0, 2.0}));

@@ -9,7 +9,6 @@
 
 #include "dezed/store/shared.h"
 #include "platform/dbf.h"
-#include "platform/os.h"
 #include "platform/textfile.h"
 #include "store/dezed_fixture.h"
 #include "support/child_process.h"
@@ -269,22 +268,13 @@ TEST_F(SharedTest, EightProcessesRegisteringAtOnceAreAllRegistered) {
 
 TEST_F(SharedTest, LockReleasedWithinTheBoundRegistersOnce) {
   plat::set_clock(nullptr);  // the holder lets go in real time
-  // Another process holds the file lock for 0.3 s, then lets go.
-  ChildProcess holder([path = qx1](ChildProcess& self) {
-    dbf::select_free_area();
-    dbf::open(path, "HOLDER");
-    if (!dbf::file_lock()) return 2;
-    self.reply("locked");
-    plat::os::sleep_seconds(0.3);
-    dbf::close();
-    return 0;
-  });
-  ASSERT_EQ(holder.receive(), "locked");
+  auto holder = hold_lock(qx1, 0, 0.3);  // lets go after 0.3 s
+  ASSERT_TRUE(holder);
   dz::QX_SVSL("2");
   double start = plat::clock().monotonic();
   dz::QX_NEWSERVER("Server1", "Slave", "000");
   double waited = plat::clock().monotonic() - start;
-  EXPECT_EQ(holder.wait(), 0);
+  EXPECT_EQ(holder->wait(), 0);
   EXPECT_EQ(con().output(), "");
   EXPECT_GE(waited, 0.2);
   EXPECT_LT(waited, dz::shared::kLockWaitSeconds);
