@@ -56,10 +56,13 @@ namespace shared {
 
 namespace {
 
-// The first pause is about one short step of another process on a file in
-// memory; pauses double up to the longest (a few commits on a local disk),
-// each drawn between half and one and a half of its length so that
-// processes refused together do not try again together.
+// A refused lock is first tried again at once a few times: another
+// process's step on a file in memory ends within microseconds, less than
+// the shortest pause the system sleeps. Then pauses, doubling from about
+// one step on a local disk up to a few commits there, each drawn between
+// half and one and a half of its length so that processes refused together
+// do not try again together.
+constexpr int kQuickTries = 16;
 constexpr double kFirstPause = 0.00002;
 constexpr double kLongestPause = 0.005;
 
@@ -126,6 +129,10 @@ void close_after_error(int area) noexcept {
 
 bool lock(Lock what) {
   if (try_once(what)) return true;
+  for (int i = 0; i < kQuickTries; ++i) {
+    ++g_retries;
+    if (try_once(what)) return true;
+  }
   plat::Clock& clock = plat::clock();
   const double start = clock.monotonic();
   double pause = kFirstPause;
