@@ -127,6 +127,26 @@ double now() {
 
 // ---- The framework side ----
 
+// This process's lock tries after a refusal, and pauses among them, as text.
+std::string retries_text() {
+  dz::shared::LockRetries r = dz::shared::lock_retries();
+  return std::to_string(r.tries) + " " + std::to_string(r.pauses);
+}
+
+// Sums of those texts (and of counts taken in this process).
+struct Tally {
+  double tries = 0, pauses = 0;
+  void add(const std::string& text) {
+    char* end = nullptr;
+    tries += std::strtod(text.c_str(), &end);
+    pauses += std::strtod(end, nullptr);
+  }
+  void add(const dz::shared::LockRetries& r, double sign = 1) {
+    tries += sign * static_cast<double>(r.tries);
+    pauses += sign * static_cast<double>(r.pauses);
+  }
+};
+
 void framework_once() {
   static bool done = [] {
     plat::set_error_handler([](const plat::ErrorObject& e) -> Value { throw plat::UnhandledError{e}; });
@@ -223,8 +243,10 @@ void BM_FrameworkRoundTrip(benchmark::State& state) {
     one_resistance("B_PASS");
     g_deadline = now() + 600;
     dz::QX_FIREON();
-    return std::to_string(dz::shared::lock_retries());
+    return retries_text();
   });
+  Tally retries;
+  retries.add(dz::shared::lock_retries(), -1);  // this process's count goes on from earlier runs
   level_two_server(folder.path, "A", "A_RV");
   connection_to("B");
   dz::QX_CVSER();  // A's first poll: it reads from here on
@@ -245,9 +267,12 @@ void BM_FrameworkRoundTrip(benchmark::State& state) {
     if (g_replies < want) break;
   }
   dz::QX_CSV("STOP");
-  std::string b_retries = b.result();
-  state.counters["retries"] =
-      static_cast<double>(dz::shared::lock_retries()) + std::strtod(b_retries.c_str(), nullptr);
+  retries.add(b.result());
+  retries.add(dz::shared::lock_retries());
+  // Lock tries after a refusal (in both processes), and pauses, per trip.
+  auto trips = static_cast<double>(state.iterations());
+  state.counters["tries_per_trip"] = retries.tries / trips;
+  state.counters["pauses_per_trip"] = retries.pauses / trips;
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -427,8 +452,7 @@ void BM_EightSendersOneReceiver(benchmark::State& state) {
       g_deadline = now() + 120;
       double start = now();
       dz::QX_FIREON();
-      return std::to_string(g_received) + " " + std::to_string(now() - start) + " " +
-             std::to_string(dz::shared::lock_retries());
+      return std::to_string(g_received) + " " + std::to_string(now() - start) + " " + retries_text();
     });
     ready.wait();
     std::vector<std::unique_ptr<Child>> senders;
@@ -439,19 +463,22 @@ void BM_EightSendersOneReceiver(benchmark::State& state) {
         go.wait();
         dz::QX_CCONNECT();
         for (int i = 0; i < kMessages; ++i) dz::QX_CSD("P" + std::to_string(p) + ":" + std::to_string(i));
-        return std::to_string(dz::shared::lock_retries());
+        return retries_text();
       }));
     for (int p = 0; p < kSenders; ++p) go.raise();
-    double retries = 0;
-    for (auto& s : senders) retries += std::strtod(s->result().c_str(), nullptr);
+    Tally retries;
+    for (auto& s : senders) retries.add(s->result());
     std::string r = receiver.result();
     char* end = nullptr;
     double received = std::strtod(r.c_str(), &end);
     double seconds = std::strtod(end, &end);
-    retries += std::strtod(end, nullptr);
+    retries.add(end);
     if (received != kSenders * kMessages) state.SkipWithError("not every message was handled");
+    // Messages handled per second; lock tries after a refusal and pauses
+    // among them, in all nine processes.
     state.counters["msgs_per_s"] = received / seconds;
-    state.counters["retries"] = retries;
+    state.counters["tries"] = retries.tries;
+    state.counters["pauses"] = retries.pauses;
   }
 }
 

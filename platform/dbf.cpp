@@ -310,21 +310,23 @@ bool open(std::string_view path, std::string_view alias) {
   // and its first records. A read that stops short has reached the end of
   // the file, and so gives its size; otherwise the size is asked only when
   // the header or the first record goes past what was read.
-  std::string bytes(kFirstRead, '\0');
-  std::int64_t got = os::read_at(fd, bytes.data(), bytes.size(), 0);
+  char first[kFirstRead];
+  std::int64_t got = os::read_at(fd, first, sizeof first, 0);
   if (got < 0) fail_io(EG_READ, "Read error", *t, "open", static_cast<int>(got));
-  bytes.resize(static_cast<std::size_t>(got));
+  std::string_view bytes(first, static_cast<std::size_t>(got));
   std::int64_t size = got;  // the whole file, or at least this much of it
   std::uint32_t hl = header_len_of(bytes);
   std::uint32_t rl = bytes.size() >= kPrefixLen ? read_u16(bytes.data() + 10) : 0;
+  std::string longer;  // a header longer than the first read
   if (bytes.size() == kFirstRead && static_cast<std::size_t>(hl) + rl > bytes.size()) {
     size = os::file_size(fd);
     if (size < 0) fail_io(EG_READ, "Read error", *t, "open", static_cast<int>(size));
     if (hl > bytes.size() && hl <= size) {
-      bytes.resize(hl);
-      got = os::read_at(fd, bytes.data(), hl, 0);
+      longer.resize(hl);
+      got = os::read_at(fd, longer.data(), hl, 0);
       if (got < 0) fail_io(EG_READ, "Read error", *t, "open", static_cast<int>(got));
-      bytes.resize(static_cast<std::size_t>(got));
+      longer.resize(static_cast<std::size_t>(got));
+      bytes = longer;
     }
   }
   std::string problem = parse_header(bytes, size, &t->h);
@@ -508,12 +510,13 @@ void mark_deleted() {
 // The stored names are upper case; the name asked for is compared trimmed
 // and in any case, without building a copy of it.
 static bool names_field(const std::string& stored, std::string_view name) {
-  if (name == stored) return true;  // the common case: the name as stored
-  std::size_t b = name.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return stored.empty();
-  std::size_t e = name.find_last_not_of(' ');
-  name = name.substr(b, e - b + 1);
-  if (name.size() != stored.size()) return false;
+  if (name.size() != stored.size()) {
+    // Only a name with blanks around it can still be this one.
+    std::size_t b = name.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return false;
+    name = name.substr(b, name.find_last_not_of(' ') - b + 1);
+    if (name.size() != stored.size()) return false;
+  }
   for (std::size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -28,13 +28,36 @@ std::string recno_text(const plat::Value& recno) {
   return plat::num_str10(n);
 }
 
+namespace {
+
+// The text trimmed as plat::trim does (leading blanks, tabs, CR and LF,
+// trailing blanks), as a view.
+std::string_view trimmed(std::string_view s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
 bool same_name(std::string_view stored, std::string_view name) {
-  return plat::upper(plat::trim(stored)) == plat::upper(plat::trim(name));
+  stored = trimmed(stored);
+  name = trimmed(name);
+  if (stored.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (upper_ascii(stored[i]) != upper_ascii(name[i])) return false;
+  return true;
 }
 
 std::string field(std::string_view name) { return dbf::field_get(name).as_str("message record"); }
 
+namespace {
+
 bool op_is(std::string_view code) { return plat::has_prefix(field("OP_CODE"), code); }
+
+}  // namespace
 
 bool connect_between(double n, std::string_view name, long back_to) {
   // A connect record comes before every record of its connection.

@@ -26,17 +26,15 @@ using shared::Record;
 // A connection record number as records carry it: right-aligned in 10.
 std::string recno_text(const plat::Value& recno);
 
-// Server names in records are compared whole, trimmed and upper-cased on
-// both sides: a server named SERV is not SERVER1.
+// Names are compared whole, trimmed and upper-cased on both sides: a
+// server named SERV is not SERVER1 (server names in records, and the
+// receiving veto the poll calls).
 bool same_name(std::string_view stored, std::string_view name);
 
 // ---- On the message file, open and current ----
 
 // A field of the current record as stored, blanks included.
 std::string field(std::string_view name);
-
-// OP_CODE begins with the op code.
-bool op_is(std::string_view code);
 
 // Record n, before record `back_to` (a connect record comes before every
 // record of its connection), is a connect record and `name` is one of its

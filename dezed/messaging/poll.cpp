@@ -29,7 +29,6 @@ constexpr double kConnectEvent = 1, kDataEvent = 2, kVetoEvent = 3;
 void open_file() { QX_OVFILE(std::string(msgfile::kFileName)); }
 
 using msgfile::field;
-using msgfile::op_is;
 
 // The addressee field, trimmed and upper-cased, is the server's name,
 // trimmed and upper-cased, as a whole.
@@ -71,16 +70,11 @@ void call_closed(const std::string& address, long back_to) {
 // equals its RECEIVING_VETO, trimmed and upper-cased, is called, in table
 // order, with EVENT_KIND set just before each call.
 void call_receiving_vetos(double kind, long back_to) {
-  std::string wanted;
-  bool ready = false;  // converted at the first own veto
   for (std::size_t i = 1; i <= plat::len(tbl(sym::QX_VETOS)); ++i) {
     Value row = plat::at(tbl(sym::QX_VETOS), static_cast<double>(i));
     if (!plat::equals(plat::at(row, 1), active())) continue;
-    if (!ready) {
-      wanted = plat::upper(plat::trim(as_field(RECEIVING_VETO).as_str("receiving veto")));
-      ready = true;
-    }
-    if (plat::upper(plat::trim(plat::at(row, kVetoName).as_str("veto name"))) != wanted) continue;
+    const std::string& wanted = as_field(RECEIVING_VETO).as_str("receiving veto");
+    if (!msgfile::same_name(plat::at(row, kVetoName).as_str("veto name"), wanted)) continue;
     as_field(EVENT_KIND) = kind;
     call_closed(memlink::handler_address(row), back_to);
   }
@@ -154,14 +148,17 @@ void disconnect_record(const Incoming& in) {
 // that names no connect record, cannot reach into a connection.
 Incoming classify(long recno) {
   Incoming in;
-  if (op_is(msgfile::kConnect)) {
+  // The op code test: OP_CODE begins with the code.
+  std::string op = field("OP_CODE");
+  auto is = [&op](std::string_view code) { return plat::has_prefix(op, code); };
+  if (is(msgfile::kConnect)) {
     if (addressed_here("QX_R4")) in.kind = Kind::Connect;
     return in;
   }
-  Kind kind = op_is(msgfile::kVeto)         ? Kind::Veto
-              : op_is(msgfile::kData)       ? Kind::Data
-              : op_is(msgfile::kDisconnect) ? Kind::Disconnect
-                                            : Kind::Other;
+  Kind kind = is(msgfile::kVeto)         ? Kind::Veto
+              : is(msgfile::kData)       ? Kind::Data
+              : is(msgfile::kDisconnect) ? Kind::Disconnect
+                                         : Kind::Other;
   if (kind == Kind::Other || !addressed_here("QX_R2")) return in;
   in.connection = connection_recno();
   if (!holds_connection(in.connection)) return in;

@@ -66,7 +66,7 @@ constexpr int kQuickTries = 16;
 constexpr double kFirstPause = 0.00002;
 constexpr double kLongestPause = 0.005;
 
-std::uint64_t g_retries = 0;
+LockRetries g_retries;
 
 bool try_once(Lock what) { return what == Lock::File ? dbf::file_lock() : dbf::record_lock(); }
 
@@ -130,7 +130,7 @@ void close_after_error(int area) noexcept {
 bool lock(Lock what) {
   if (try_once(what)) return true;
   for (int i = 0; i < kQuickTries; ++i) {
-    ++g_retries;
+    ++g_retries.tries;
     if (try_once(what)) return true;
   }
   plat::Clock& clock = plat::clock();
@@ -140,7 +140,8 @@ bool lock(Lock what) {
     double left = kLockWaitSeconds - (clock.monotonic() - start);
     if (left <= 0) break;
     clock.sleep(std::min(jittered(pause, clock), left));
-    ++g_retries;
+    ++g_retries.tries;
+    ++g_retries.pauses;
     if (try_once(what)) return true;
     pause = std::min(pause * 2, kLongestPause);
   }
@@ -148,7 +149,7 @@ bool lock(Lock what) {
   return false;
 }
 
-std::uint64_t lock_retries() { return g_retries; }
+LockRetries lock_retries() { return g_retries; }
 
 void append(std::string_view file_name, const std::function<std::vector<Record>()>& build,
             const std::function<void(std::size_t, long)>& written) {

@@ -29,9 +29,13 @@ enum class Lock {
 // throughout: "Lock Process Failed" on a new console line, and false.
 bool lock(Lock what);
 
-// Pauses taken by this process's lock tries so far (for the figures of
-// the benchmarks and the load tests).
-std::uint64_t lock_retries();
+// This process's lock tries after a refusal so far, and the pauses among
+// them (for the figures of the benchmarks).
+struct LockRetries {
+  std::uint64_t tries = 0;
+  std::uint64_t pauses = 0;
+};
+LockRetries lock_retries();
 
 // One field of a record to append; fields left out stay blank.
 struct FieldValue {
