@@ -1,6 +1,5 @@
 #include "platform/dbf_format.h"
 
-
 namespace plat::dbf {
 
 std::uint32_t read_u16(const char* p) {
