@@ -311,14 +311,14 @@ Layout read_layout(const std::string& path) {
 }
 
 // Tried again as the framework does: 16 times at once, then after pauses
-// of 20 us, doubling up to 5 ms.
+// of 20 us, doubling up to 100 us.
 void lock_retrying(int fd, off_t start, off_t len) {
   for (int i = 0; i < 16; ++i)
     if (range_lock(fd, start, len, F_WRLCK, false)) return;
   useconds_t pause = 20;
   while (!range_lock(fd, start, len, F_WRLCK, false)) {
     usleep(pause);
-    pause = std::min<useconds_t>(pause * 2, 5000);
+    pause = std::min<useconds_t>(pause * 2, 100);
   }
 }
 

@@ -58,13 +58,16 @@ namespace {
 
 // A refused lock is first tried again at once a few times: another
 // process's step on a file in memory ends within microseconds, less than
-// the shortest pause the system sleeps. Then pauses, doubling from about
-// one step on a local disk up to a few commits there, each drawn between
-// half and one and a half of its length so that processes refused together
-// do not try again together.
+// the shortest pause the system sleeps. Then short pauses, doubling up to
+// a tenth of a millisecond and no longer: a process that has just let go
+// of the lock and asks for it again does so within microseconds, and a
+// waiter that slept longer would seldom come in between (under slow
+// commits it would wait out the bound while others take turns). Each pause
+// is drawn between half and one and a half of its length so that processes
+// refused together do not try again together.
 constexpr int kQuickTries = 16;
 constexpr double kFirstPause = 0.00002;
-constexpr double kLongestPause = 0.005;
+constexpr double kLongestPause = 0.0001;
 
 LockRetries g_retries;
 

@@ -64,8 +64,13 @@ void fire(ChildProcess& self, std::function<bool()> done) {
 // The real clock in a child (the fixture's is a fake one).
 void real_clock() { plat::set_clock(nullptr); }
 
-// What the child's console said, "" when nothing.
-std::string said(const plat::RecordingConsole& c) { return c.output(); }
+// What the child's console said, "" when nothing, on one line (its line
+// breaks as "/"), so that the whole of it reaches the test.
+std::string said(const plat::RecordingConsole& c) {
+  std::string out = c.output();
+  std::replace(out.begin(), out.end(), '\n', '/');
+  return out;
+}
 
 // The values of the data elements a server received, in order.
 std::vector<std::string> received() {

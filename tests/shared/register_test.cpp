@@ -2,6 +2,7 @@
 // register written at link level 2, on real files and real processes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -248,7 +249,9 @@ TEST_F(SharedTest, EightProcessesRegisteringAtOnceAreAllRegistered) {
       self.reply("ready");
       if (self.await() != "go") return 2;
       dz::QX_NEWSERVER("P" + std::to_string(p), "Slave", "000");
-      self.reply("said:" + con().output());
+      std::string said = con().output();  // on one line: its line breaks as "/"
+      std::replace(said.begin(), said.end(), '\n', '/');
+      self.reply("said:" + said);
       return 0;
     }));
   }
