@@ -9,10 +9,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "by_hand.h"
 #include "platform/dbf.h"
 #include "platform/dbf_format.h"
 #include "platform/value.h"
@@ -21,35 +21,17 @@ namespace {
 
 namespace db = plat::dbf;
 
-constexpr off_t kBase = 1000000000;
-
-struct Folder {
-  std::string path;
-  Folder() {
-    char tmpl[] = "/tmp/dz_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    path = tmpl;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
+using bench::Folder;
+using bench::u32;
+constexpr off_t kBase = bench::kLockBase;
 
 const char* kNames[] = {"OP_CODE", "QX_R1", "QX_R2", "QX_R3", "QX_R4", "QX_R5"};
 const char* kValues[] = {"3", "Server1", "SERVER2", "some data for the other side", "         7", "FALSE"};
 
-std::string make_message_file(const Folder& f) {
-  std::string p = f.path + "/QX2.DBF";
-  db::create(p, {{"OP_CODE", 'C', 1}, {"QX_R1", 'C', 40}, {"QX_R2", 'C', 40},
-                 {"QX_R3", 'C', 254}, {"QX_R4", 'C', 40}, {"QX_R5", 'C', 5}});
-  return p;
-}
-
 void BM_TableLayerAppend(benchmark::State& state) {
   bool to_disk = state.range(0) != 0;
   Folder folder;
-  std::string p = make_message_file(folder);
+  std::string p = folder.message_file();
   std::vector<plat::Value> values(std::begin(kValues), std::end(kValues));
   for (auto _ : state) {
     db::select_free_area();
@@ -64,19 +46,7 @@ void BM_TableLayerAppend(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-bool lock(int fd, off_t start, off_t len, short type, bool wait) {
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0;
-}
-
-std::uint32_t u32(const unsigned char* b) {
-  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
+bool lock(int fd, off_t start, off_t len, short type, bool wait) { return bench::range_lock(fd, start, len, type, wait); }
 
 // The same steps by hand: read the header and the field layout, take the
 // file lock and the header lock, find the end, write the whole record with
@@ -84,7 +54,7 @@ std::uint32_t u32(const unsigned char* b) {
 void BM_SystemCallsAppend(benchmark::State& state) {
   bool to_disk = state.range(0) != 0;
   Folder folder;
-  std::string p = make_message_file(folder);
+  std::string p = folder.message_file();
   for (auto _ : state) {
     int fd = open(p.c_str(), O_RDWR | O_CLOEXEC);
     struct stat st;

@@ -44,6 +44,12 @@ void setup_once() {
 
 }  // namespace
 
+// Lists are held by reference and counted, so an input may make a list hold
+// itself ("L[2] := L"), which is never freed: that is how the language
+// works, not a fault of the evaluator. Leaks are looked for by the test
+// suite under the sanitizers instead.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   setup_once();
   // Each input starts from the same publics; what it creates itself lives

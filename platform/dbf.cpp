@@ -17,6 +17,7 @@ namespace {
 constexpr std::int64_t kHeaderLockAt = kLockBase;
 constexpr std::int64_t kFileLockAt = kLockBase + 1;
 constexpr std::int64_t kFileLockLen = kLockBase;
+constexpr std::size_t kFirstRead = 1024;
 // Bytes 1-7 of the header: the date of the last update and the record count.
 constexpr std::int64_t kStampAt = 1;
 constexpr std::size_t kStampLen = 7;
@@ -39,8 +40,12 @@ struct Table {
   std::string rec;         // the current record's bytes (valid when loaded)
   bool loaded = false;     // rec holds the current record as last read or written
   bool dirty = false;      // rec differs from the file
+  bool mark_only = false;  // the deletion mark is to be written; the record was not read
   bool pending_append = false;  // a new record not yet in the file; the header lock is held
   Prior prior;                  // the file before the pending append
+  bool unsynced = false;   // written since the last flush to disk
+  long known = 0;          // records at the last count: they stay (records are only appended)
+  std::uint32_t header_count = 0;  // the header's record count as last read
 
   bool file_locked = false;
   std::set<long> rec_locks;  // record locks held (never overlapping the file lock)
@@ -103,26 +108,40 @@ std::int64_t record_offset(const Table& t, long n) {
 // written or when the header is updated last, the header when another writer
 // updates it first. The smaller one only counts records that are complete and
 // committed, so a reader without locks never sees a half record.
-// With `prior`, also keeps the header's stamp and the file's size there.
-long file_count(const Table& t, const char* op, Prior* prior = nullptr) {
-  char b[kStampLen];
-  std::int64_t r = os::read_at(t.fd, b, kStampLen, kStampAt);
-  if (r < 0) fail_io(EG_READ, "Read error", t, op, static_cast<int>(r));
-  if (r < static_cast<std::int64_t>(kStampLen))
-    fail(table_error(EG_CORRUPTION, "Corruption detected: the header is cut off", t.path, op));
-  std::int64_t size = os::file_size(t.fd);
+//
+// The header is read again only when the size disagrees with the header as
+// last read. A writer extends the file before it counts the record in the
+// header, and a header count never goes down (a failed append that is put
+// back also shrinks the file), so while the records by size equal the count
+// last read, the smaller of the two is that count.
+//
+// With `prior` (an append, under the header lock), the header's stamp is
+// always read and kept there with the file's size, for a failed write to
+// put back.
+long file_count(Table& t, const char* op, Prior* prior = nullptr) {
+  // Every transfer names its offset, so the descriptor's position is free
+  // to tell the size (a cheaper question than the file's status).
+  std::int64_t size = os::seek_end(t.fd);
   if (size < 0) fail_io(EG_READ, "Read error", t, op, static_cast<int>(size));
-  if (prior) {
-    prior->size = size;
-    std::copy(b, b + kStampLen, prior->stamp);
-  }
-  std::uint32_t by_header = read_u32(b + 3);
   std::uint32_t by_size = whole_records(t.h, size);
-  return static_cast<long>(std::min(by_header, by_size));
+  if (prior || by_size != t.header_count) {
+    char b[kStampLen];
+    std::int64_t r = os::read_at(t.fd, b, kStampLen, kStampAt);
+    if (r < 0) fail_io(EG_READ, "Read error", t, op, static_cast<int>(r));
+    if (r < static_cast<std::int64_t>(kStampLen))
+      fail(table_error(EG_CORRUPTION, "Corruption detected: the header is cut off", t.path, op));
+    t.header_count = read_u32(b + 3);
+    if (prior) {
+      prior->size = size;
+      std::copy(b, b + kStampLen, prior->stamp);
+    }
+  }
+  return static_cast<long>(std::min(t.header_count, by_size));
 }
 
-long count_of(const Table& t, const char* op) {
+long count_of(Table& t, const char* op) {
   long n = file_count(t, op);
+  t.known = n;
   return t.pending_append ? std::max(n, t.recno) : n;
 }
 
@@ -137,6 +156,11 @@ void load(Table& t, const char* op) {
                        t.path, op));
   }
   t.loaded = true;
+  if (t.mark_only) {
+    t.mark_only = false;
+    t.rec[0] = '*';
+    t.dirty = true;
+  }
 }
 
 // ---- Locks ----
@@ -199,6 +223,7 @@ void flush(Table& t, const char* op) {
       }
       if (r < 0) undo_append(t, off, overwritten);
     }
+    t.unsynced = true;  // also after a failed write: part of it may be in the file
     unlock_header(t);
     if (r < 0) {
       t.loaded = false;
@@ -206,9 +231,15 @@ void flush(Table& t, const char* op) {
     }
     return;
   }
-  if (t.dirty) {
+  if (t.dirty || t.mark_only) {
+    // A record that was only marked is not read for it: its flag byte alone
+    // is written.
+    bool whole = t.dirty;
     t.dirty = false;
-    int r = os::write_at(t.fd, t.rec.data(), t.rec.size(), record_offset(t, t.recno));
+    t.mark_only = false;
+    int r = whole ? os::write_at(t.fd, t.rec.data(), t.rec.size(), record_offset(t, t.recno))
+                  : os::write_at(t.fd, "*", 1, record_offset(t, t.recno));
+    t.unsynced = true;
     if (r < 0) {
       t.loaded = false;
       fail_io(EG_WRITE, "Write error", t, op, r);
@@ -319,22 +350,36 @@ bool open(std::string_view path, std::string_view alias) {
     }
   } guard{fd};
 
-  std::int64_t size = os::file_size(fd);
-  if (size < 0) fail_io(EG_READ, "Read error", *t, "open", static_cast<int>(size));
-  std::string bytes(kPrefixLen, '\0');
-  std::int64_t got = os::read_at(fd, bytes.data(), bytes.size(), 0);
+  // One read for the fixed part, the header of a table of up to 31 fields
+  // and its first records. A read that stops short has reached the end of
+  // the file, and so gives its size; otherwise the size is asked only when
+  // the header or the first record goes past what was read.
+  char first[kFirstRead];
+  std::int64_t got = os::read_at(fd, first, sizeof first, 0);
   if (got < 0) fail_io(EG_READ, "Read error", *t, "open", static_cast<int>(got));
-  bytes.resize(static_cast<std::size_t>(got));
+  std::string_view bytes(first, static_cast<std::size_t>(got));
+  std::int64_t size = got;  // the whole file, or at least this much of it
   std::uint32_t hl = header_len_of(bytes);
-  if (hl > bytes.size() && hl <= size) {
-    bytes.resize(hl);
-    got = os::read_at(fd, bytes.data(), hl, 0);
-    if (got < 0) fail_io(EG_READ, "Read error", *t, "open", static_cast<int>(got));
-    bytes.resize(static_cast<std::size_t>(got));
+  std::uint32_t rl = bytes.size() >= kPrefixLen ? read_u16(bytes.data() + 10) : 0;
+  std::string longer;  // a header longer than the first read
+  if (bytes.size() == kFirstRead && static_cast<std::size_t>(hl) + rl > bytes.size()) {
+    size = os::file_size(fd);
+    if (size < 0) fail_io(EG_READ, "Read error", *t, "open", static_cast<int>(size));
+    if (hl > bytes.size() && hl <= size) {
+      longer.resize(hl);
+      got = os::read_at(fd, longer.data(), hl, 0);
+      if (got < 0) fail_io(EG_READ, "Read error", *t, "open", static_cast<int>(got));
+      longer.resize(static_cast<std::size_t>(got));
+      bytes = longer;
+    }
   }
   std::string problem = parse_header(bytes, size, &t->h);
   if (!problem.empty()) fail(table_error(EG_CORRUPTION, "Corruption detected: " + problem, host, "open"));
-  long count = file_count(*t, "open");
+  // The count as these bytes state it (at least the records known to be in
+  // the file; whether there is a first record, exactly).
+  t->header_count = t->h.count;
+  long count = static_cast<long>(std::min(t->h.count, whole_records(t->h, size)));
+  t->known = count;
   t->recno = 1;
   t->at_end = count < 1;
   guard.fd = -1;
@@ -350,12 +395,16 @@ void close_all() {
   for (int n : open_areas) close_table(n);
 }
 
+// Only a table written since its last flush to disk is flushed again: a
+// writer commits while it holds the file lock of a shared table, and the
+// flush of every other open table would lengthen that hold for nothing.
 void commit_all(bool to_disk) {
   for (auto& [n, t] : areas().tables) {
     flush(*t, "commit");
-    if (to_disk) {
+    if (to_disk && t->unsynced) {
       int r = os::sync(t->fd);
       if (r < 0) fail_io(EG_WRITE, "Write error", *t, "commit", r);
+      t->unsynced = false;
     }
   }
 }
@@ -451,7 +500,9 @@ bool append_blank() {
 void go_to(long n) {
   Table& t = need_table("move");
   flush(t, "move");
-  long count = count_of(t, "move");
+  // A record counted is still there (records are only appended): only a
+  // move past the records at the last count reads the count again.
+  long count = n >= 1 && n <= t.known ? t.known : count_of(t, "move");
   if (n >= 1 && n <= count) {
     t.recno = n;
     t.at_end = false;
@@ -490,17 +541,37 @@ void mark_deleted() {
   Table& t = need_table("delete");
   if (!holds_lock(t)) fail(table_error(EG_UNLOCKED, "Lock required", t.path, "delete"));
   if (t.at_end) return;  // no record to mark
-  load(t, "delete");
+  if (!t.loaded) {
+    t.mark_only = true;
+    return;
+  }
   t.rec[0] = '*';
   t.dirty = true;
 }
 
 // ---- Fields ----
 
+// The stored names are upper case; the name asked for is compared trimmed
+// and in any case, without building a copy of it.
+static bool names_field(const std::string& stored, std::string_view name) {
+  if (name.size() != stored.size()) {
+    // Only a name with blanks around it can still be this one.
+    std::size_t b = name.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return false;
+    name = name.substr(b, name.find_last_not_of(' ') - b + 1);
+    if (name.size() != stored.size()) return false;
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != stored[i]) return false;
+  }
+  return true;
+}
+
 static const Field& find_field(const Table& t, std::string_view name, const char* op) {
-  std::string key = upper_trim(name);
   for (const Field& f : t.h.fields)
-    if (f.name == key) return f;
+    if (names_field(f.name, name)) return f;
   fail(table_error(EG_NOVAR, "Field does not exist", t.path, std::string(op) + " " + std::string(name)));
 }
 
@@ -523,15 +594,27 @@ void field_put(std::string_view name, const Value& v) {
                                  "field write " + f.name));
   if (!holds_lock(t)) fail(table_error(EG_UNLOCKED, "Lock required", t.path, "field write " + f.name));
   load(t, "field write");
-  std::string text = v.str().substr(0, static_cast<std::size_t>(f.width));
-  text.resize(static_cast<std::size_t>(f.width), ' ');
-  t.rec.replace(static_cast<std::size_t>(f.offset), text.size(), text);
+  // Cut to the width or filled up with blanks, in place.
+  const std::string& text = v.str();
+  auto width = static_cast<std::size_t>(f.width);
+  std::size_t n = std::min(text.size(), width);
+  char* to = t.rec.data() + f.offset;
+  text.copy(to, n);
+  std::fill(to + n, to + width, ' ');
   t.dirty = true;
 }
 
 std::vector<Field> fields() {
   Table* t = current_table();
   return t ? t->h.fields : std::vector<Field>();
+}
+
+bool has_field(std::string_view name) {
+  Table* t = current_table();
+  if (!t) return false;
+  for (const Field& f : t->h.fields)
+    if (names_field(f.name, name)) return true;
+  return false;
 }
 
 // ---- Files ----

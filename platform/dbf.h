@@ -70,7 +70,8 @@ bool open(std::string_view path, std::string_view alias = {});
 void close();
 void close_all();
 // Writes every open table's pending record and header; with to_disk also
-// flushes the files to disk.
+// flushes to disk the files written since their last flush (a table with
+// nothing unwritten costs nothing).
 void commit_all(bool to_disk = true);
 
 // ---- Locks ----
@@ -111,6 +112,9 @@ Value field_get(std::string_view name);
 void field_put(std::string_view name, const Value& v);
 // The current table's fields, in order (empty for an empty area).
 std::vector<Field> fields();
+// The current table has a field of this name (any case); false for an
+// empty area.
+bool has_field(std::string_view name);
 
 // ---- Files ----
 // Creates an empty table file with these fields (the program itself never

@@ -1,7 +1,5 @@
 #include "platform/dbf_format.h"
 
-#include <cctype>
-
 namespace plat::dbf {
 
 std::uint32_t read_u16(const char* p) {
@@ -28,6 +26,9 @@ std::uint32_t header_len_of(std::string_view prefix) {
   return prefix.size() < kPrefixLen ? 0 : read_u16(prefix.data() + 8);
 }
 
+// Letters as the "C" locale has them (the program sets no other).
+static char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string parse_header(std::string_view bytes, std::int64_t file_size, Header* out) {
   if (file_size < static_cast<std::int64_t>(kPrefixLen) || bytes.size() < kPrefixLen)
     return "file of " + std::to_string(file_size) + " bytes is shorter than a table header";
@@ -45,6 +46,7 @@ std::string parse_header(std::string_view bytes, std::int64_t file_size, Header*
   if (bytes.size() < h.header_len) return "header of " + std::to_string(h.header_len) + " bytes could not be read whole";
   if (h.record_len < 2) return "record length " + std::to_string(h.record_len) + " is too small";
 
+  h.fields.reserve((h.header_len - kPrefixLen) / 32);
   std::size_t p = kPrefixLen;
   bool ended = false;
   int offset = 1;
@@ -57,12 +59,14 @@ std::string parse_header(std::string_view bytes, std::int64_t file_size, Header*
     if (p + 32 > h.header_len) return "field descriptor " + std::to_string(n) + " is cut off by the header length";
     const char* d = bytes.data() + p;
     Field f;
-    for (int i = 0; i < 11 && d[i] != 0; ++i) f.name += static_cast<char>(std::toupper(static_cast<unsigned char>(d[i])));
+    std::size_t len = 0;
+    while (len < 11 && d[len] != 0) ++len;
+    f.name.assign(d, len);
+    for (char& c : f.name) c = upper_ascii(c);
     while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
     if (f.name.empty()) return "field descriptor " + std::to_string(n) + " has no name";
-    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(d[11])));
-    if (!std::isalpha(static_cast<unsigned char>(f.type)))
-      return "field " + f.name + " has no type letter";
+    f.type = upper_ascii(d[11]);
+    if (f.type < 'A' || f.type > 'Z') return "field " + f.name + " has no type letter";
     f.width = static_cast<unsigned char>(d[16]);
     f.decimals = static_cast<unsigned char>(d[17]);
     if (f.width == 0) return "field " + f.name + " has width 0";

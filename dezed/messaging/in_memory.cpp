@@ -20,15 +20,12 @@ bool owned_by(const Value& row, double server) { return plat::equals(plat::at(ro
 
 }  // namespace
 
-double find_server(const Value& target, Match how) {
+double find_server(const Value& name) {
   const Value& servers = tbl(sym::QX_SERVERS);
-  const std::string& given = target.as_str("connection target");
-  std::string wanted = how == Match::WholeTrimmed ? plat::upper(plat::trim(given)) : plat::upper(given);
+  std::string wanted = plat::upper(plat::trim(name.as_str("server name")));
   for (std::size_t i = 1; i <= plat::len(servers); ++i) {
-    const std::string& name = plat::at(servers, static_cast<double>(i), SRV_NAME).as_str("server name");
-    bool hit = how == Match::WholeTrimmed ? plat::upper(plat::trim(name)) == wanted
-                                          : plat::has_prefix(plat::upper(name), wanted);
-    if (hit) return static_cast<double>(i);
+    const std::string& have = plat::at(servers, static_cast<double>(i), SRV_NAME).as_str("server name");
+    if (plat::upper(plat::trim(have)) == wanted) return static_cast<double>(i);
   }
   return 0;
 }
@@ -94,17 +91,18 @@ const Value* input_channel(double server) {
 
 namespace {
 
-// Field `id` of the first row of `table` whose parent ids (fields 2 ..
-// 1 + parents.size()) equal `parents` and whose name (the field after the
-// id) begins with `wanted` when upper-cased. No value when none matches,
-// or when a parent id was itself not found.
-Value first_id(plat::Symbol* table, std::initializer_list<const Value*> parents, int id,
+// Field `id` of the first row of `table` owned by `server` whose parent
+// ids (fields 2 .. 1 + parents.size()) equal `parents` and whose name (the
+// field after the id) begins with `wanted` when upper-cased. No value when
+// none matches, or when a parent id was itself not found.
+Value first_id(plat::Symbol* table, const Value& server, std::initializer_list<const Value*> parents, int id,
                const std::string& wanted) {
   for (const Value* p : parents)
     if (p->is_nil()) return Value();
   const Value& rows = tbl(table);
   for (std::size_t i = 1; i <= plat::len(rows); ++i) {
     const Value& row = plat::at(rows, static_cast<double>(i));
+    if (!plat::equals(plat::at(row, 1), server)) continue;
     bool same_parents = true;
     int f = 2;
     for (const Value* p : parents) same_parents = same_parents && plat::equals(plat::at(row, f++), *p);
@@ -123,11 +121,12 @@ ChannelIds channel_subshell_ids(const Value& channel) {
   std::string atom = upper_text(plat::at(channel, kChannelAtom), "input channel atom");
   std::string shell = upper_text(plat::at(channel, kChannelShell), "input channel shell");
   std::string subshell = upper_text(plat::at(channel, kChannelSubshell), "input channel subshell");
-  // Atoms of any server; shells and subshells under the ids found.
+  // The channel's own server's rows; shells and subshells under the ids found.
+  const Value& server = plat::at(channel, 1);
   ChannelIds ids;
-  ids.atom = first_id(sym::QX_ATOMS, {}, 2, atom);
-  ids.shell = first_id(sym::QX_SHELLS, {&ids.atom}, 3, shell);
-  ids.subshell = first_id(sym::QX_SUBSHELLS, {&ids.atom, &ids.shell}, 4, subshell);
+  ids.atom = first_id(sym::QX_ATOMS, server, {}, 2, atom);
+  ids.shell = first_id(sym::QX_SHELLS, server, {&ids.atom}, 3, shell);
+  ids.subshell = first_id(sym::QX_SUBSHELLS, server, {&ids.atom, &ids.shell}, 4, subshell);
   return ids;
 }
 

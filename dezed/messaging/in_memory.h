@@ -11,15 +11,11 @@
 
 namespace dz::memlink {
 
-// How a target name finds its server row.
-enum class Match {
-  WholeTrimmed,  // trimmed and upper-cased, whole names equal (the connect)
-  Prefix,        // upper-cased, not trimmed, the server name begins with it (the sends)
-};
-
-// The index of the first server row whose name matches the target; 0 for
-// none.
-double find_server(const Value& target, Match how);
+// The index of the first server row whose name, trimmed and upper-cased,
+// equals the name given, trimmed and upper-cased; 0 for none. Every lookup
+// of a server by name (the connect's and the sends' targets, the sender
+// that an answer goes to) is exact: a target SERV never reaches SERVER1.
+double find_server(const Value& name);
 
 // Handler address ("Circuits\c\b\r") of the LAST veto row of `server` whose
 // name, upper-cased, begins with `wanted`, upper-cased (not trimmed); none
@@ -35,11 +31,12 @@ std::string handler_address(const Value& veto_row);
 // its INPUT_CHANNEL, upper-cased; null for none.
 const Value* input_channel(double server);
 
-// Ids of the subshell a channel row names: the first atom of any server
-// whose name, upper-cased, begins with the channel's atom name, upper-cased;
-// under it the first such shell, under both the first such subshell. An id
-// not found (or under a parent not found) is no value. A channel name never
-// filled in raises.
+// Ids of the subshell a channel row names, among the rows of the channel's
+// own server (ids repeat from server to server): its first atom whose name,
+// upper-cased, begins with the channel's atom name, upper-cased; under it
+// the first such shell, under both the first such subshell. An id not found
+// (or under a parent not found) is no value. A channel name never filled in
+// raises.
 struct ChannelIds {
   Value atom, shell, subshell;
 };

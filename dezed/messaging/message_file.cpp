@@ -1,10 +1,12 @@
-// Appending to the shared message file.
+// Reading and naming records of the shared message file.
 #include "dezed/messaging/message_file.h"
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "dezed/dezed.h"
-#include "platform/console.h"
+#include "dezed/messaging/record_numbers.h"
 #include "platform/dbf.h"
 
 namespace dz::msgfile {
@@ -12,44 +14,72 @@ namespace dz::msgfile {
 namespace dbf = plat::dbf;
 
 std::string recno_text(const plat::Value& recno) {
-  return plat::num_str10(recno.as_num("connection record number"));
+  double n = recno.as_num("connection record number");
+  // A whole number, as every record number is, without the general
+  // number formatting; the same text as num_str10 gives.
+  if (n >= 0 && n < 1e15 && n == std::floor(n)) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(n)).ptr;
+    auto len = static_cast<std::size_t>(end - digits);
+    std::string text(len < 10 ? 10 - len : 0, ' ');
+    text.append(digits, len);
+    return text;
+  }
+  return plat::num_str10(n);
 }
 
 namespace {
 
-void require_texts(const std::vector<Record>& records) {
-  for (const Record& r : records)
-    for (const FieldValue& f : r)
-      if (!f.value.is_text())
-        plat::type_error("message record " + std::string(f.name),
-                         std::string("text expected, ") + plat::type_name(f.value.type()) +
-                             " given");
+// The text trimmed as plat::trim does (leading blanks, tabs, CR and LF,
+// trailing blanks), as a view.
+std::string_view trimmed(std::string_view s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
+
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
-void append_records(const std::vector<Record>& records,
-                    const std::function<void(std::size_t, long)>& written) {
-  require_texts(records);
-  QX_OVFILE(std::string(kFileName));
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (!dbf::file_lock()) {
-      plat::line_out_text("Lock Process Failed");
-      continue;
-    }
-    // Under the file lock the append takes no record lock, so it does not
-    // fail; should the handler let it default anyway, nothing was added.
-    if (dbf::append_blank()) {
-      for (const FieldValue& f : records[i]) dbf::field_put(f.name, f.value);
-      dbf::commit_all();
-      long recno = dbf::record_number();
-      dbf::unlock();
-      if (written) written(i, recno);
-    } else {
-      dbf::unlock();
-    }
+bool same_name(std::string_view stored, std::string_view name) {
+  stored = trimmed(stored);
+  name = trimmed(name);
+  if (stored.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (upper_ascii(stored[i]) != upper_ascii(name[i])) return false;
+  return true;
+}
+
+std::string field(std::string_view name) { return dbf::field_get(name).as_str("message record"); }
+
+namespace {
+
+bool op_is(std::string_view code) { return plat::has_prefix(field("OP_CODE"), code); }
+
+}  // namespace
+
+bool connect_between(double n, std::string_view name, long back_to) {
+  // A connect record comes before every record of its connection.
+  if (!(n >= 1 && n < static_cast<double>(back_to) && n == static_cast<double>(static_cast<long>(n)))) return false;
+  dbf::go_to(static_cast<long>(n));
+  bool joined = op_is(kConnect) && (same_name(field("QX_R1"), name) || same_name(field("QX_R4"), name));
+  dbf::go_to(back_to);
+  return joined;
+}
+
+std::string own_connect_to(const plat::Value& target, const std::string& otherwise) {
+  const std::string& me = as_field(SRV_NAME).as_str("server name");
+  const std::string& to = target.as_str("connection target");
+  const Value& list = as_field(ACCEPTED_LIST);
+  for (std::size_t i = plat::len(list); i >= 1; --i) {
+    const Value& entry = plat::at(list, static_cast<double>(i));
+    if (!entry.is_number() || !names_record(entry.num())) continue;
+    dbf::go_to(static_cast<long>(entry.num()));
+    if (op_is(kConnect) && same_name(field("QX_R1"), me) && same_name(field("QX_R4"), to))
+      return recno_text(entry);
   }
-  QX_CVFILE();
+  return otherwise;
 }
 
 }  // namespace dz::msgfile

@@ -2,14 +2,14 @@
 //
 // Six character fields: OP_CODE, then QX_R1 to QX_R5, whose meaning depends
 // on the op code (1 connect, 2 veto, 3 data, 4 disconnect). Records are only
-// appended and marked deleted, so a record number names one record for the
-// life of the file.
+// appended (through shared::append) and marked deleted, so a record number
+// names one record for the life of the file.
 #pragma once
 
-#include <functional>
+#include <string>
 #include <string_view>
-#include <vector>
 
+#include "dezed/store/shared.h"
 #include "platform/value.h"
 
 namespace dz::msgfile {
@@ -21,27 +21,31 @@ inline constexpr std::string_view kVeto = "2";
 inline constexpr std::string_view kData = "3";
 inline constexpr std::string_view kDisconnect = "4";
 
-// One field of a record to write; fields left out stay blank.
-struct FieldValue {
-  std::string_view name;
-  plat::Value value;
-};
-using Record = std::vector<FieldValue>;
+using shared::Record;
 
 // A connection record number as records carry it: right-aligned in 10.
 std::string recno_text(const plat::Value& recno);
 
-// Appends the records in order, each under a file lock of its own: the lock
-// is tried once; refused, "Lock Process Failed" goes on a new console line
-// and that record is left out. A granted record is appended, written,
-// committed with every open table, and only then unlocked; `written` then
-// gets its index and record number. The file is opened once around the
-// whole batch and closed after it.
-//
-// Every value must be a text. They are all tested before the file is
-// opened, so a wrong one raises with nothing written: a record that failed
-// halfway would otherwise reach the file with its remaining fields blank.
-void append_records(const std::vector<Record>& records,
-                    const std::function<void(std::size_t index, long recno)>& written);
+// Names are compared whole, trimmed and upper-cased on both sides: a
+// server named SERV is not SERVER1 (server names in records, and the
+// receiving veto the poll calls).
+bool same_name(std::string_view stored, std::string_view name);
+
+// ---- On the message file, open and current ----
+
+// A field of the current record as stored, blanks included.
+std::string field(std::string_view name);
+
+// Record n, before record `back_to` (a connect record comes before every
+// record of its connection), is a connect record and `name` is one of its
+// two ends (its sender QX_R1 or its addressee QX_R4). The current record is
+// moved to n and back to `back_to`.
+bool connect_between(double n, std::string_view name, long back_to);
+
+// The number of the connect record that the active server wrote to
+// `target`: the last such entry of its accepted list (which holds the
+// connections it opened), as records carry it; `otherwise` when there is
+// none. Moves the current record.
+std::string own_connect_to(const plat::Value& target, const std::string& otherwise);
 
 }  // namespace dz::msgfile

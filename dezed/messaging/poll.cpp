@@ -14,7 +14,6 @@
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/record_numbers.h"
 #include "dezed/store/rows.h"
-#include "platform/console.h"
 #include "platform/dbf.h"
 
 namespace dz {
@@ -29,17 +28,13 @@ constexpr double kConnectEvent = 1, kDataEvent = 2, kVetoEvent = 3;
 
 void open_file() { QX_OVFILE(std::string(msgfile::kFileName)); }
 
-// A field of the current record as stored, blanks included.
-std::string field(std::string_view name) { return dbf::field_get(name).as_str("message record"); }
+using msgfile::field;
 
-// The addressee field, trimmed and upper-cased, begins with the server's
-// name, trimmed and upper-cased: a server named "" takes every record.
+// The addressee field, trimmed and upper-cased, is the server's name,
+// trimmed and upper-cased, as a whole.
 bool addressed_here(std::string_view addressee_field) {
-  std::string me = plat::upper(plat::trim(as_field(SRV_NAME).as_str("server name")));
-  return plat::has_prefix(plat::upper(plat::trim(field(addressee_field))), me);
+  return msgfile::same_name(field(addressee_field), as_field(SRV_NAME).as_str("server name"));
 }
-
-bool op_is(std::string_view code) { return plat::has_prefix(field("OP_CODE"), code); }
 
 // QX_R4 read as a number, leading blanks ignored; 0 when it holds none.
 double connection_recno() { return plat::text_to_number(field("QX_R4")); }
@@ -51,13 +46,10 @@ bool holds_connection(const Value& n) {
   return false;
 }
 
-// Marks the current record deleted under its record lock, tried once and
-// released right after.
+// Marks the current record deleted under its record lock, released right
+// after.
 void mark_current_deleted() {
-  if (!dbf::record_lock()) {
-    plat::line_out_text("Lock Process Failed");
-    return;
-  }
+  if (!shared::lock(shared::Lock::Record)) return;
   dbf::mark_deleted();
   dbf::unlock();
 }
@@ -78,16 +70,11 @@ void call_closed(const std::string& address, long back_to) {
 // equals its RECEIVING_VETO, trimmed and upper-cased, is called, in table
 // order, with EVENT_KIND set just before each call.
 void call_receiving_vetos(double kind, long back_to) {
-  std::string wanted;
-  bool ready = false;  // converted at the first own veto
   for (std::size_t i = 1; i <= plat::len(tbl(sym::QX_VETOS)); ++i) {
     Value row = plat::at(tbl(sym::QX_VETOS), static_cast<double>(i));
     if (!plat::equals(plat::at(row, 1), active())) continue;
-    if (!ready) {
-      wanted = plat::upper(plat::trim(as_field(RECEIVING_VETO).as_str("receiving veto")));
-      ready = true;
-    }
-    if (plat::upper(plat::trim(plat::at(row, kVetoName).as_str("veto name"))) != wanted) continue;
+    const std::string& wanted = as_field(RECEIVING_VETO).as_str("receiving veto");
+    if (!msgfile::same_name(plat::at(row, kVetoName).as_str("veto name"), wanted)) continue;
     as_field(EVENT_KIND) = kind;
     call_closed(memlink::handler_address(row), back_to);
   }
@@ -103,27 +90,42 @@ void connect_record(long recno) {
   call_receiving_vetos(kConnectEvent, 0);
 }
 
+enum class Kind { Other, Connect, Veto, Data, Disconnect };
+
+// What the poll made of the current record: its kind, and for a veto,
+// data or disconnect record the fields it read to take it (its connection
+// record number and its sender as stored).
+struct Incoming {
+  Kind kind = Kind::Other;
+  double connection = 0;
+  Value sender;
+};
+
 // What veto and data records share first: the connection and its sender
 // become the current ones, then the receiving vetos run.
-void connection_event(long recno, double kind) {
-  as_field(CONN_RECNO) = connection_recno();
-  sysmem(CONN_TARGETS) = Value::list_of({dbf::field_get("QX_R1")});
+void connection_event(const Incoming& in, long recno, double kind) {
+  as_field(CONN_RECNO) = in.connection;
+  sysmem(CONN_TARGETS) = Value::list_of({in.sender});
   call_receiving_vetos(kind, recno);
 }
 
-void veto_record(long recno) {
-  connection_event(recno, kVetoEvent);
+void veto_record(const Incoming& in, long recno) {
+  // The veto name as sent, less the field's padding, as the in-memory
+  // delivery sets it, before the handlers ask for it.
+  as_field(RECEIVED_VETO) = plat::rtrim_blanks(field("QX_R3"));
+  connection_event(in, recno, kVetoEvent);
   // The last own veto whose name begins with the one received.
   if (auto address = memlink::veto_handler(active().as_num("active server"), Value(plat::trim(field("QX_R3")))))
     call_closed(*address, recno);
   mark_current_deleted();
 }
 
-void data_record(long recno) {
-  connection_event(recno, kDataEvent);
-  Value data = plat::trim(field("QX_R3"));
+void data_record(const Incoming& in, long recno) {
+  connection_event(in, recno, kDataEvent);
   double server = active().as_num("active server");
   if (const Value* found = memlink::input_channel(server)) {
+    // Leading blanks are the sender's; only the field's padding goes.
+    Value data = plat::rtrim_blanks(field("QX_R3"));
     Value channel = *found;
     memlink::ChannelIds ids = memlink::channel_subshell_ids(channel);
     if (ids.atom.is_nil() || ids.shell.is_nil() || ids.subshell.is_nil())
@@ -135,9 +137,34 @@ void data_record(long recno) {
   mark_current_deleted();
 }
 
-void disconnect_record() {
-  QX_VSL2DFCA(connection_recno());
+void disconnect_record(const Incoming& in) {
+  QX_VSL2DFCA(in.connection);
   mark_current_deleted();
+}
+
+// What the current record is to this server. A veto, data or disconnect
+// record counts only on a connection the server holds whose connect
+// record joins the record's sender: another server's number, or a number
+// that names no connect record, cannot reach into a connection.
+Incoming classify(long recno) {
+  Incoming in;
+  // The op code test: OP_CODE begins with the code.
+  std::string op = field("OP_CODE");
+  auto is = [&op](std::string_view code) { return plat::has_prefix(op, code); };
+  if (is(msgfile::kConnect)) {
+    if (addressed_here("QX_R4")) in.kind = Kind::Connect;
+    return in;
+  }
+  Kind kind = is(msgfile::kVeto)         ? Kind::Veto
+              : is(msgfile::kData)       ? Kind::Data
+              : is(msgfile::kDisconnect) ? Kind::Disconnect
+                                         : Kind::Other;
+  if (kind == Kind::Other || !addressed_here("QX_R2")) return in;
+  in.connection = connection_recno();
+  if (!holds_connection(in.connection)) return in;
+  in.sender = dbf::field_get("QX_R1");
+  if (msgfile::connect_between(in.connection, in.sender.str(), recno)) in.kind = kind;
+  return in;
 }
 
 }  // namespace
@@ -166,15 +193,13 @@ Value QX_CVSER_body(plat::Args) {
   auto recno = static_cast<long>(cursor) + 1;
   as_field(MSG_CURSOR) = static_cast<double>(recno);
   dbf::go_to(recno);
-  if (op_is(msgfile::kConnect) && addressed_here("QX_R4")) {
-    connect_record(recno);
-  } else if (addressed_here("QX_R2") && holds_connection(connection_recno())) {
-    if (op_is(msgfile::kVeto))
-      veto_record(recno);
-    else if (op_is(msgfile::kData))
-      data_record(recno);
-    else if (op_is(msgfile::kDisconnect))
-      disconnect_record();
+  Incoming in = classify(recno);
+  switch (in.kind) {
+    case Kind::Connect: connect_record(recno); break;
+    case Kind::Veto: veto_record(in, recno); break;
+    case Kind::Data: data_record(in, recno); break;
+    case Kind::Disconnect: disconnect_record(in); break;
+    case Kind::Other: break;
   }
   QX_CVFILE();
   return Value();

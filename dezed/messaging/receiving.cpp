@@ -4,9 +4,9 @@
 #include <string>
 
 #include "dezed/dezed.h"
+#include "dezed/messaging/in_memory.h"
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/record_numbers.h"
-#include "platform/console.h"
 #include "platform/dbf.h"
 
 namespace dz {
@@ -22,40 +22,31 @@ bool level_two() { return plat::num_eq(QX_GVSL(), 2, "link level"); }
 bool event_is(double kind) { return plat::equals(as_field(EVENT_KIND), Value(kind)); }
 
 // Opens the message file on the pending connect record of the active
-// server and tries its record lock once; `held` runs under the lock, which
-// stays until the file is closed (closing writes the change). A pending
-// number that names no record of the file (no connect handled yet, or a
-// file shortened since) answers nothing: there is no record to mark and
+// server and takes its record lock (shared::lock, which tries again while
+// another process holds it); `held` runs under the lock, which stays until
+// the file is closed (closing writes the change). With no pending connect
+// (none handled yet) there is nothing to answer and the file is not
+// opened; a pending number that names no record of the file (a file
+// shortened since) answers nothing either: there is no record to mark and
 // none whose sender could be recorded.
 template <class Held, class Any>
 void answer_pending_connect(Held&& held, Any&& any) {
-  Value pending = as_field(PENDING_CONNECT);
-  double n = pending.as_num("pending connect");
+  double n = as_field(PENDING_CONNECT).as_num("pending connect");
+  if (n == 0) return;
   QX_OVFILE(std::string(msgfile::kFileName));
   if (msgfile::names_record(n)) {
     dbf::go_to(static_cast<long>(n));
-    if (dbf::record_lock())
-      held();
-    else
-      plat::line_out_text("Lock Process Failed");
+    if (shared::lock(shared::Lock::Record)) held();
     any();
   }
   QX_CVFILE();
 }
 
-// In memory: the answer goes into the row of the first server whose name,
-// upper-cased, begins with the last connect's sender name, upper-cased.
+// In memory: the answer goes into the row of the last connect's sender,
+// found by its whole name as the connect finds its targets.
 void answer_in_memory(bool accept) {
-  const Value& servers = tbl(sym::QX_SERVERS);
-  if (plat::len(servers) == 0) return;
-  std::string sender = plat::upper(QX_GSSNAME().as_str("sender name"));
-  for (std::size_t i = 1; i <= plat::len(servers); ++i) {
-    Value& row = plat::at(servers, static_cast<double>(i));
-    if (plat::has_prefix(plat::upper(plat::at(row, SRV_NAME).as_str("server name")), sender)) {
-      plat::at(row, CONN_ACCEPTED) = accept;
-      return;
-    }
-  }
+  if (plat::len(tbl(sym::QX_SERVERS)) == 0) return;
+  if (double s = memlink::find_server(QX_GSSNAME())) server_field(s, CONN_ACCEPTED) = accept;
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ namespace dz {
 
 namespace {
 
-using memlink::Match;
-
 enum class Route { Memory, Nothing, Gateway, Records };
 enum class Op { Connect, Send, Disconnect };
 
@@ -78,19 +76,25 @@ std::vector<msgfile::Record> records_for(const Value& targets, Build&& build) {
 }
 
 // Veto, data and disconnect records: sender, target, the argument when
-// there is one, and the sender's connection record number.
+// there is one, and the sender's connection record number. To one target
+// that is CONN_RECNO; to several, each record carries the sender's own
+// connect record to its target, so that each target finds its connection
+// (CONN_RECNO alone names only the connect record written last).
 void send_records(std::string_view op, const Value* argument) {
   Value targets = sysmem(CONN_TARGETS);
   Value sender = as_field(SRV_NAME);
-  Value recno = msgfile::recno_text(as_field(CONN_RECNO));
-  auto records = records_for(targets, [&](const Value& target) {
-    msgfile::Record r{{"OP_CODE", op}, {"QX_R1", sender}, {"QX_R2", target}};
-    if (argument) r.push_back({"QX_R3", *argument});
-    r.push_back({"QX_R4", recno});
-    if (argument) r.push_back({"QX_R5", "FALSE"});
-    return r;
+  std::string recno = msgfile::recno_text(as_field(CONN_RECNO));
+  bool several = plat::len(targets) > 1;
+  shared::append(msgfile::kFileName, [&] {
+    return records_for(targets, [&](const Value& target) {
+      Value number = several ? msgfile::own_connect_to(target, recno) : recno;
+      msgfile::Record r{{"OP_CODE", op}, {"QX_R1", sender}, {"QX_R2", target}};
+      if (argument) r.push_back({"QX_R3", *argument});
+      r.push_back({"QX_R4", number});
+      if (argument) r.push_back({"QX_R5", "FALSE"});
+      return r;
+    });
   });
-  msgfile::append_records(records, nullptr);
 }
 
 bool accepted() { return plat::call_name("QX_CONACC").as_log("QX_CONACC"); }
@@ -106,7 +110,7 @@ Value QX_CCONNECT_body(plat::Args) {
   switch (route(Op::Connect)) {
     case Route::Memory:
       for_each_target(sysmem(CONN_TARGETS), [](const Value& t) {
-        if (double s = memlink::find_server(t, Match::WholeTrimmed)) memlink::call_receiving_veto(s, 1);
+        if (double s = memlink::find_server(t)) memlink::call_receiving_veto(s, 1);
       });
       break;
     case Route::Nothing:
@@ -117,15 +121,20 @@ Value QX_CCONNECT_body(plat::Args) {
       break;
     case Route::Records: {
       Value name = sysmem(SENDER_NAME), type = sysmem(SENDER_TYPE), eigen = sysmem(SENDER_EIGEN);
-      auto records = records_for(sysmem(CONN_TARGETS), [&](const Value& target) {
-        return msgfile::Record{{"OP_CODE", msgfile::kConnect}, {"QX_R1", name}, {"QX_R2", type},
-                               {"QX_R3", eigen},        {"QX_R4", target},     {"QX_R5", "FALSE"}};
-      });
-      // Each connect record written becomes the sender's connection.
-      msgfile::append_records(records, [](std::size_t, long recno) {
-        as_field(CONN_RECNO) = static_cast<double>(recno);
-        plat::append(as_field(ACCEPTED_LIST), static_cast<double>(recno));
-      });
+      Value targets = sysmem(CONN_TARGETS);
+      shared::append(
+          msgfile::kFileName,
+          [&] {
+            return records_for(targets, [&](const Value& target) {
+              return msgfile::Record{{"OP_CODE", msgfile::kConnect}, {"QX_R1", name}, {"QX_R2", type},
+                                     {"QX_R3", eigen},        {"QX_R4", target},     {"QX_R5", "FALSE"}};
+            });
+          },
+          // Each connect record written becomes the sender's connection.
+          [](std::size_t, long recno) {
+            as_field(CONN_RECNO) = static_cast<double>(recno);
+            plat::append(as_field(ACCEPTED_LIST), static_cast<double>(recno));
+          });
       break;
     }
   }
@@ -140,10 +149,10 @@ Value QX_CSV_body(plat::Args a) {
       // Every receiving veto first, then the vetos of that name; the list
       // is read again for the second pass, as a handler may have changed it.
       for_each_target(sysmem(CONN_TARGETS), [&](const Value& t) {
-        if (double s = memlink::find_server(t, Match::Prefix)) memlink::call_receiving_veto(s, 3, &veto);
+        if (double s = memlink::find_server(t)) memlink::call_receiving_veto(s, 3, &veto);
       });
       for_each_target(sysmem(CONN_TARGETS), [&](const Value& t) {
-        if (double s = memlink::find_server(t, Match::Prefix)) memlink::call_named_veto(s, veto);
+        if (double s = memlink::find_server(t)) memlink::call_named_veto(s, veto);
       });
       break;
     case Route::Nothing:
@@ -165,10 +174,10 @@ Value QX_CSD_body(plat::Args a) {
     case Route::Memory:
       // Every receiving veto runs before any data are stored.
       for_each_target(sysmem(CONN_TARGETS), [](const Value& t) {
-        if (double s = memlink::find_server(t, Match::Prefix)) memlink::call_receiving_veto(s, 2);
+        if (double s = memlink::find_server(t)) memlink::call_receiving_veto(s, 2);
       });
       for_each_target(sysmem(CONN_TARGETS), [&](const Value& t) {
-        if (double s = memlink::find_server(t, Match::Prefix)) memlink::store_in_input_channel(s, data);
+        if (double s = memlink::find_server(t)) memlink::store_in_input_channel(s, data);
       });
       break;
     case Route::Nothing:

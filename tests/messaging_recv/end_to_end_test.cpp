@@ -33,19 +33,6 @@ Value t_pass(plat::Args) {
   return Value();
 }
 
-// Values of the data electrons of the active server's input channel.
-std::string channel_values() {
-  std::string out;
-  if (!dz::QX_OPCH("").log()) return "no channel";
-  const Value& list = dz::sysmem(dz::ELIST);
-  for (std::size_t i = 1; i <= plat::len(list); ++i) {
-    const Value& row = plat::at(plat::var(dz::sym::QX_VARS), plat::at(list, static_cast<double>(i)).num());
-    if (!out.empty()) out += ",";
-    out += plat::at(row, 8).str();
-  }
-  return out;
-}
-
 class EndToEndTest : public FileTest {
  protected:
   void TearDown() override {

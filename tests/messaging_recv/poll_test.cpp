@@ -3,11 +3,13 @@
 // accepted-list tests, each kind of record handled, and the accepted list.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "messaging_recv/recv_world.h"
 #include "support/child_process.h"
+#include "support/dbfread.h"
 
 namespace dztest::recv {
 namespace {
@@ -53,14 +55,16 @@ TEST_F(PollTest, FirstPollPassesOverWhatIsThereThenOneRecordPerCall) {
   EXPECT_FALSE(dbf::used());
 }
 
-TEST_F(PollTest, AddresseeIsTrimmedAndBeginsWithTheServersName) {
+TEST_F(PollTest, AddresseeIsTheServersWholeName) {
+  // Trimmed and upper-cased on both sides, then the whole names compared.
   struct Case {
     const char* server;
     const char* addressee;
     bool handled;
   } cases[] = {
-      {"SERVER1", " SERVER12", true}, {"SERVER12", " server12 ", true}, {"", "ANYONE", true},
-      {" server1 ", "SERVER1", true},  {"SERVER2", "SERVER12", false},  {"SERVER12", "SERVER1", false},
+      {"SERVER12", " server12 ", true}, {" server1 ", "SERVER1", true}, {"", "  ", true},
+      {"SERVER1", " SERVER12", false},  {"SERV", "SERVER1", false},     {"RCV", "RCVX", false},
+      {"", "ANYONE", false},            {"SERVER12", "SERVER1", false},
   };
   for (const Case& c : cases) {
     dz::QX_ON();
@@ -146,17 +150,20 @@ TEST_F(PollTest, VetoRecordOfAnAcceptedConnection) {
       dz::QX_NEWR("T_EVENT('T:" + v + "')", "Circuits\\C\\B\\" + v);
     }
     set_active(t);
+    long c7 = opened("T", "sender");
     first_poll();
-    holds(7);
-    long n = veto_to("T", " stop   ", 7, " SENDER");
+    long n = veto_to("T", " stop   ", c7, " SENDER");
     dz::QX_CVSER();
-    EXPECT_EQ(call_labels(), c.called) << c.what;
+    ASSERT_EQ(call_labels(), c.called) << c.what;
     EXPECT_EQ(calls()[0].kind.num(), 3) << c.what;
+    // The veto name as sent, less the field's padding, before the handlers
+    // ran, as the in-memory delivery sets it.
+    EXPECT_EQ(seen()[0].received.str(), " stop") << c.what;
+    EXPECT_EQ(dz::QX_RVNAME().str(), " stop") << c.what;
     EXPECT_TRUE(deleted(n)) << c.what;
-    EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 7) << c.what;
+    EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), c7) << c.what;
     EXPECT_EQ(text_of(dz::sysmem(dz::CONN_TARGETS)), text_of({pad(" SENDER", 40)})) << c.what;
     EXPECT_TRUE(dz::QX_RTSV().log()) << c.what;
-    EXPECT_EQ(dz::QX_RVNAME().str(), "") << c.what;  // set by the in-memory delivery only
     EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log()) << c.what;
   }
 }
@@ -190,34 +197,34 @@ TEST_F(PollTest, RecordsOfConnectionsNotHeldArePassedOverForGood) {
   EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 0);
 }
 
-TEST_F(PollTest, DataRecordStoresTheTrimmedTextInTheInputChannel) {
+TEST_F(PollTest, DataRecordStoresTheTextLessItsPaddingInTheInputChannel) {
   double t = server("T", {"RV"});
   dz::QX_SICH("in");
   input_channel("INPUT", "T");
   set_active(t);
+  long c = opened();
   first_poll();
-  holds(3);
   double count = dz::as_field(dz::ELECTRON_COUNT).num();
-  long n = data_to("T", "  word", 3);
+  long n = data_to("T", "  word", c);
   // The handler runs before the data are stored.
   actions()["T:RV"] = [] { EXPECT_EQ(plat::len(plat::var(dz::sym::QX_VARS)), 0u); };
   dz::QX_CVSER();
   ASSERT_EQ(rows(dz::sym::QX_VARS), 1u);
   EXPECT_EQ(text_of(row(dz::sym::QX_VARS, 1)),
-            text_of({t, 1.0, 1.0, 1.0, count + 1, 2.0, "DATA_BLOCK", "word"}));
+            text_of({t, 1.0, 1.0, 1.0, count + 1, 2.0, "DATA_BLOCK", "  word"}));
   EXPECT_EQ(dz::as_field(dz::ELECTRON_COUNT).num(), count + 1);
   EXPECT_TRUE(deleted(n));
   EXPECT_TRUE(dz::QX_RTSD().log());
   ASSERT_TRUE(dz::QX_OPCH("IN").log());
-  EXPECT_EQ(dz::QX_EVALUE().str(), "word");
+  EXPECT_EQ(dz::QX_EVALUE().str(), "  word");
 }
 
 TEST_F(PollTest, DataWithoutAnInputChannelAreDroppedAndTheRecordMarked) {
   server("T", {"RV"});
   dz::QX_SICH("NOSUCH");
+  long c = opened();
   first_poll();
-  holds(3);
-  long n = data_to("T", "lost", 3);
+  long n = data_to("T", "lost", c);
   dz::QX_CVSER();
   EXPECT_EQ(rows(dz::sym::QX_VARS), 0u);
   EXPECT_EQ(call_labels(), (std::vector<std::string>{"T:RV"}));
@@ -236,9 +243,9 @@ TEST_F(PollTest, InputChannelWhoseSubshellIsMissingRaises) {
   dz::QX_NEWATOM("DATA");
   dz::QX_NEWSHELL("K");
   set_active(t);
+  long c = opened();
   first_poll();
-  holds(3);
-  data_to("T", "x", 3);
+  data_to("T", "x", c);
   auto e = expect_error([] { dz::QX_CVSER(); });
   EXPECT_EQ(e.gen(), plat::EG_BOUND) << error_text(e);
   EXPECT_EQ(rows(dz::sym::QX_VARS), 0u);
@@ -257,9 +264,9 @@ TEST_F(PollTest, VetoWhoseHandlerWasNeverNamedRaises) {
     veto_mode();
     dz::QX_NEWVETO("HALF");  // no circuit, branch or resistance given
     set_active(t);
+    long n = opened();
     first_poll();
-    holds(1);
-    veto_to("T", "HALF", 1);
+    veto_to("T", "HALF", n);
     auto e = expect_error([] { dz::QX_CVSER(); });
     EXPECT_EQ(e.gen(), plat::EG_ARG) << c.what << ": " << error_text(e);
     dz::QX_CVFILE();  // the error left the message file open
@@ -268,10 +275,12 @@ TEST_F(PollTest, VetoWhoseHandlerWasNeverNamedRaises) {
 
 TEST_F(PollTest, DisconnectDropsTheConnectionAndMarksBothRecords) {
   server("T", {"RV", "V"});
+  for (int i = 0; i < 6; ++i) write("2", "X", "NOBODY", "", "");
+  ASSERT_EQ(opened(), 7);
+  write("2", "X", "NOBODY", "", "");
+  ASSERT_EQ(opened(), 9);
+  holds(7);
   first_poll();
-  for (int i = 0; i < 7; ++i) write("2", "X", "NOBODY", "", "");
-  for (int i = 0; i < 7; ++i) dz::QX_CVSER();
-  for (double n : {7.0, 7.0, 9.0}) holds(n);
   dz::as_field(dz::EVENT_KIND) = 2.0;
   dz::as_field(dz::CONN_RECNO) = 5.0;
   long d = disconnect_to("T", 7);
@@ -292,9 +301,9 @@ TEST_F(PollTest, DisconnectDropsTheConnectionAndMarksBothRecords) {
 
 TEST_F(PollTest, MarkedRecordsAreReadLikeTheOthers) {
   server("T", {"RV"});
+  long c = opened();
   first_poll();
-  holds(1);
-  long n = veto_to("T", "V", 1);
+  long n = veto_to("T", "V", c);
   dbf::select_free_area();
   dbf::open(qx2, "MARKER");
   dbf::go_to(n);
@@ -345,6 +354,116 @@ TEST_F(PollTest, ShortenedFileMovesTheCursorBack) {
   dz::QX_CVSER();
   EXPECT_EQ(dz::as_field(dz::PENDING_CONNECT).num(), n);
   EXPECT_EQ(calls().size(), 1u);
+}
+
+TEST_F(PollTest, ConnectionNumberMustNameAConnectRecordJoiningTheSender) {
+  // A veto, data or disconnect record counts only when its connection
+  // record is a connect record and its sender is one of that record's two
+  // ends; any other is passed over as a record of a connection not held.
+  double t = server("T", {"RV"});
+  dz::QX_SICH("");
+  input_channel("IN", "T");
+  set_active(t);
+  long s_to_t = opened("T", "S");         // 1: S connected to T
+  long t_to_s = opened("S", " t ");       // 2: T connected to S (T is its sender)
+  long x_to_y = opened("Y", "X");         // 3: a connection of two others
+  long data = write("3", "S", "T", "x", plat::num_str10(1));  // 4: not a connect record
+  holds(static_cast<double>(data));
+  first_poll();
+  struct Case {
+    const char* what;
+    std::function<long()> write;
+    bool handled;
+  } cases[] = {
+      {"the sender opened it", [&] { return data_to("T", "a", s_to_t, "S"); }, true},
+      {"the addressee opened it", [&] { return data_to("T", "b", t_to_s, "S"); }, true},
+      {"the sender, named in another case", [&] { return veto_to("T", "V", s_to_t, " s "); }, true},
+      {"another server's connection", [&] { return data_to("T", "c", x_to_y, "S"); }, false},
+      {"a sender that is not an end", [&] { return data_to("T", "d", s_to_t, "MALLORY"); }, false},
+      {"a number naming a data record", [&] { return data_to("T", "e", data, "S"); }, false},
+      {"a disconnect by another", [&] { return disconnect_to("T", s_to_t, "MALLORY"); }, false},
+      {"a number not yet in the file", [&] { return data_to("T", "f", 99, "S"); }, false},
+  };
+  holds(99);
+  for (const Case& c : cases) {
+    calls().clear();
+    long n = c.write();
+    dz::QX_CVSER();
+    EXPECT_EQ(calls().size(), c.handled ? 1u : 0u) << c.what;
+    EXPECT_EQ(deleted(n), c.handled) << c.what;
+    EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), n) << c.what;
+  }
+  EXPECT_EQ(channel_values(), "a,b");
+  // The connections are all still held: nothing was disconnected.
+  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 5u);
+}
+
+TEST_F(PollTest, DataAreStoredUnderTheReceivingServersOwnIds) {
+  // Another server made an atom DATA and a shell KT first: its ids must not
+  // stand in for T's own rows of the same names.
+  server("OTHER", {});
+  structure_mode();
+  dz::QX_NEWATOM("X");
+  dz::QX_NEWATOM("DATA");
+  dz::QX_NEWSHELL("KT");
+  dz::QX_NEWSUBSHELL("INBOX");
+  double t = server("T", {"RV"});
+  dz::QX_SICH("");
+  input_channel("IN", "T");
+  set_active(t);
+  long c = opened();
+  first_poll();
+  data_to("T", "v", c);
+  dz::QX_CVSER();
+  EXPECT_EQ(text_of(row(dz::sym::QX_VARS, 1)), text_of({t, 1.0, 1.0, 1.0, 1.0, 2.0, "DATA_BLOCK", "v"}));
+}
+
+TEST_F(PollTest, EachTargetOfSeveralHandlesItsOwnConnection) {
+  // S connects to A and B in one send: each record to a target carries the
+  // number of S's connect record to that target, so both targets handle
+  // their data and S handles both replies.
+  double a = server("A", {"RV"});
+  dz::QX_SICH("");
+  input_channel("IN", "A");
+  double b = server("B", {"RV"});
+  dz::QX_SICH("");
+  input_channel("IN", "B");
+  double s = server("S", {"RV"});
+  dz::QX_SICH("");
+  input_channel("IN", "S");
+  connection({"A", "B"});
+  ASSERT_TRUE(dz::QX_SCC("DATA", "K", "P", "MYCON").log());
+  for (double server_index : {a, b, s}) {
+    set_active(server_index);
+    first_poll();
+  }
+  set_active(s);
+  dz::QX_CCONNECT();  // records 1 (to A) and 2 (to B)
+  actions()["A:RV"] = actions()["B:RV"] = [] {
+    if (dz::QX_RTCON().log()) dz::QX_ACCCON();
+    if (dz::QX_RTSD().log()) dz::QX_CSD("reply");
+  };
+  auto poll = [](double server_index, int times) {
+    set_active(server_index);
+    for (int i = 0; i < times; ++i) dz::QX_CVSER();
+  };
+  poll(a, 2);
+  poll(b, 2);
+  // The targets are process-wide and each accept made its sender the
+  // current target; S, in a process of its own, would still have both.
+  dz::sysmem(dz::CONN_TARGETS) = field(dz::sym::QX_CONNECTIONS, 1, 13);
+  set_active(s);
+  dz::QX_CSD("hello");  // records 3 (to A, carrying 1) and 4 (to B, carrying 2)
+  EXPECT_EQ(plat::trim(stored(3, "QX_R4")), "1");
+  EXPECT_EQ(plat::trim(stored(4, "QX_R4")), "2");
+  poll(a, 3);  // A handles 3 and replies (5)
+  poll(b, 4);  // B handles 4 and replies (6)
+  poll(s, 6);  // S handles both replies
+  for (double server_index : {a, b, s}) {
+    set_active(server_index);
+    EXPECT_EQ(channel_values(), server_index == s ? "reply,reply" : "hello") << server_index;
+  }
+  for (long n = 3; n <= 6; ++n) EXPECT_TRUE(deleted(n)) << n;
 }
 
 // ---- Handlers that answer from inside the poll ----
@@ -402,8 +521,13 @@ TEST_F(PollTest, RefuseRewritesOnlyTheMark) {
 TEST_F(PollTest, AnswerBeforeAnyConnectChangesNothing) {
   server("T", {"RV"});
   write("1", "S", "Master", "007", "T");
+  // No pending connect: the message file is not even opened.
+  dz::QX_SVSP(dir.path() + "/missing");
   dz::QX_ACCCON();
   dz::QX_REFCON();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
+  dz::QX_SVSP(dir.path());
   dz::as_field(dz::PENDING_CONNECT) = 5.0;  // past the end of the file
   dz::QX_ACCCON();
   EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 0u);
@@ -418,19 +542,11 @@ TEST_F(PollTest, AnswerBeforeAnyConnectChangesNothing) {
 
 class LockedTest : public PollTest {
  protected:
-  // Another process holds the record lock of record n until told.
-  void hold_record(long n) {
-    std::string path = qx2;
-    child_ = std::make_unique<ChildProcess>([path, n](ChildProcess& self) {
-      dbf::select_free_area();
-      dbf::open(path, "HOLDER");
-      dbf::go_to(n);
-      if (!dbf::record_lock()) return 2;
-      self.reply("locked");
-      self.await();
-      return 0;
-    });
-    ASSERT_EQ(child_->receive(), "locked");
+  // Another process holds the record lock of record n until told (or, with
+  // `seconds`, lets go by itself after that long).
+  void hold_record(long n, double seconds = -1) {
+    child_ = hold_lock(qx2, n, seconds);
+    ASSERT_TRUE(child_);
   }
   int release() {
     child_->send("done");
@@ -438,6 +554,28 @@ class LockedTest : public PollTest {
   }
   std::unique_ptr<ChildProcess> child_;
 };
+
+TEST_F(LockedTest, RecordLocksLetGoWithinTheBoundAreTakenThen) {
+  // In real time: the accept's rewrite of QX_R5 and the mark of a handled
+  // record wait for another process's record lock, and are done once.
+  plat::set_clock(nullptr);
+  server("T", {"RV"});
+  long c = opened();
+  first_poll();
+  long n = connect_to("T");
+  dz::QX_CVSER();
+  long v = veto_to("T", "V", c);
+  dbf::close_all();  // fork with no table of ours open
+  hold_record(n, 0.3);
+  dz::QX_ACCCON();
+  EXPECT_EQ(child_->wait(), 0);
+  hold_record(v, 0.3);
+  dz::QX_CVSER();
+  EXPECT_EQ(child_->wait(), 0);
+  EXPECT_EQ(con().output(), "");
+  EXPECT_EQ(plat::rtrim_blanks(stored(n, "QX_R5")), "TRUE");
+  EXPECT_TRUE(deleted(v));
+}
 
 TEST_F(LockedTest, AcceptWithTheRecordLockedStillRecordsTheAccept) {
   server("T", {"RV"});
@@ -458,9 +596,9 @@ TEST_F(LockedTest, AcceptWithTheRecordLockedStillRecordsTheAccept) {
 
 TEST_F(LockedTest, RecordThatCannotBeMarkedIsNotTriedAgain) {
   server("T", {"RV"});
+  long c = opened();
   first_poll();
-  holds(1);
-  long n = veto_to("T", "V", 1);
+  long n = veto_to("T", "V", c);
   dbf::close_all();
   hold_record(n);
   dz::QX_CVSER();

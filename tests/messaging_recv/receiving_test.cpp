@@ -69,18 +69,23 @@ TEST_F(ReceivingTest, SenderQueriesReadTheProcessWideSlots) {
   EXPECT_TRUE(dz::QX_GVDEC(1.0, 2.0).is_nil());
 }
 
-TEST_F(ReceivingTest, AnswerInMemoryGoesToTheFirstServerBeginningWithTheSender) {
+TEST_F(ReceivingTest, AnswerInMemoryGoesToTheServerNamedByTheSender) {
+  // The sender is found as the connect finds its targets: the first server
+  // whose trimmed, upper-cased name is the sender's, whole.
   struct Case {
     const char* what;
     std::vector<std::string> servers;
     Value sender;
     int answered;  // 1-based server row, 0 for none
   } cases[] = {
-      {"a longer name first", {"S10", "S1"}, "S1", 1},
-      {"no connect yet", {"A", "B"}, "", 1},
-      {"lower case", {"X", "SERVER"}, "serv", 2},
-      {"not trimmed", {"S1"}, " S1", 0},
-      {"no server begins with it", {"A", "B"}, "C", 0},
+      {"a longer name first", {"S10", "S1"}, "S1", 2},
+      {"no connect yet", {"A", "B"}, "", 0},
+      {"an empty name", {"A", ""}, "", 2},
+      {"lower case", {"X", "SERVER"}, "server", 2},
+      {"a prefix only", {"X", "SERVER"}, "serv", 0},
+      {"trimmed", {"S1"}, " S1 ", 1},
+      {"the first of two", {"B", "b"}, "B", 1},
+      {"no server of that name", {"A", "B"}, "C", 0},
   };
   for (const Case& c : cases) {
     for (bool accept : {true, false}) {

@@ -73,6 +73,20 @@ class RecvTest : public msg::MessagingTest {
   std::unique_ptr<ProcSwap> real_conacc_;
 };
 
+// Values of the data elements in the active server's input channel, joined
+// by ","; "no channel" when it has none.
+inline std::string channel_values() {
+  std::string out;
+  if (!dz::QX_OPCH("").log()) return "no channel";
+  const Value& list = dz::sysmem(dz::ELIST);
+  for (std::size_t i = 1; i <= plat::len(list); ++i) {
+    const Value& row = plat::at(plat::var(dz::sym::QX_VARS), plat::at(list, static_cast<double>(i)).num());
+    if (!out.empty()) out += ",";
+    out += plat::at(row, 8).str();
+  }
+  return out;
+}
+
 // Link level 2 with a fresh, empty message file in the shared folder.
 class FileTest : public RecvTest {
  protected:
@@ -151,6 +165,15 @@ class FileTest : public RecvTest {
   }
   // The active server holds connection n as if it had opened it.
   static void holds(double n) { plat::append(dz::as_field(dz::ACCEPTED_LIST), n); }
+  // A connection the active server holds: a connect record from `from`
+  // to `to`, written before the first poll (which passes over it), and
+  // its number in the accepted list. Returns that number.
+  long opened(const std::string& to = "T", const std::string& from = "S") {
+    EXPECT_TRUE(dz::as_field(dz::FIRST_POLL).log()) << "a connection is opened before the first poll";
+    long n = connect_to(to, from);
+    holds(static_cast<double>(n));
+    return n;
+  }
 
   TmpDir dir;
   std::string qx2;

@@ -11,21 +11,22 @@ namespace {
 
 using plat::Value;
 
-TEST_F(MessagingTest, TargetLookupOfConnectAndSendsDiffer) {
-  // The connect compares trimmed, upper-cased whole names; the sends an
-  // upper-cased prefix, untrimmed.
+TEST_F(MessagingTest, TargetLookupIsByTheWholeName) {
+  // The connect and the sends alike compare trimmed, upper-cased whole
+  // names: a target SERV never reaches SERVER1.
   struct Case {
     std::vector<std::string> servers;
     const char* target;
     const char* connect_reaches;  // "" for none
     const char* sends_reach;
   } cases[] = {
-      {{"SERVER1", "SERV"}, "SERV", "SERV", "SERVER1"},
-      {{"SERVER1", "SERV"}, "serv", "SERV", "SERVER1"},
-      {{"SERVERX"}, " serverx ", "SERVERX", ""},
+      {{"SERVER1", "SERV"}, "SERV", "SERV", "SERV"},
+      {{"SERVER1", "SERV"}, "serv", "SERV", "SERV"},
+      {{"SERVER1"}, "SERV", "", ""},
+      {{"SERVERX"}, " serverx ", "SERVERX", "SERVERX"},
       {{"Alpha", "ALPHA2"}, "alpha", "Alpha", "Alpha"},
       {{"ALPHA"}, "ALPHAB", "", ""},
-      {{"ALPHA"}, "", "", "ALPHA"},
+      {{"ALPHA"}, "", "", ""},
   };
   for (const Case& c : cases) {
     dz::QX_ON();
@@ -197,21 +198,42 @@ TEST_F(MessagingTest, InputChannelAndSubshellLookups) {
   }
 }
 
-TEST_F(MessagingTest, AtomsOfAnyServerAreSearched) {
-  // The atom of the channel is the first atom of that name in the table,
-  // whichever server made it.
+TEST_F(MessagingTest, IdsAreThoseOfTheReceivingServersOwnRows) {
+  // Ids repeat from server to server: OTHER's atom DATA (its id 2) and its
+  // shell under it must not stand in for T's own rows, which come later in
+  // the tables.
   server("OTHER", {});
   structure_mode();
   dz::QX_NEWATOM("X");
   dz::QX_NEWATOM("DATA");  // OTHER's atom id 2
+  dz::QX_NEWSHELL("KT");   // OTHER's shell id 1 under it
+  dz::QX_NEWSUBSHELL("INBOX");
   double t = server("T", {"RV"});
-  input_channel("IN", "T");
+  input_channel("IN", "T");  // T's atom 1, shell 1, subshell 1
   double s = sender({"T"});
   dz::QX_CCONNECT();
   accept(s);
   dz::QX_CSD("v");
-  // Atom id 2 (OTHER's); no shell of T hangs under atom id 2.
-  EXPECT_EQ(text_of(row(dz::sym::QX_VARS, 1)), text_of({t, 2.0, Value(), Value(), 1.0, 2.0, "DATA_BLOCK", "v"}));
+  EXPECT_EQ(text_of(row(dz::sym::QX_VARS, 1)), text_of({t, 1.0, 1.0, 1.0, 1.0, 2.0, "DATA_BLOCK", "v"}));
+  // A channel naming an atom that only another server has: no ids.
+  dz::QX_ON();
+  server("OTHER", {});
+  structure_mode();
+  dz::QX_NEWATOM("DATA");
+  dz::QX_NEWSHELL("KT");
+  dz::QX_NEWSUBSHELL("INBOX");
+  t = server("T", {"RV"});
+  veto_mode();
+  dz::QX_NEWCHANNEL("IN");
+  dz::QX_NEWATOM("DATA");
+  dz::QX_NEWSHELL("KT");
+  dz::QX_NEWSUBSHELL("INBOX");
+  s = sender({"T"});
+  dz::QX_CCONNECT();
+  accept(s);
+  dz::QX_CSD("w");
+  EXPECT_EQ(text_of(row(dz::sym::QX_VARS, 1)),
+            text_of({t, Value(), Value(), Value(), 1.0, 2.0, "DATA_BLOCK", "w"}));
 }
 
 TEST_F(MessagingTest, SecondPassReadsTheTargetsAgain) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dezed/store/shared.h"
+#include "errorsys/child_support.h"
 #include "messaging_send/world.h"
 #include "platform/dbf.h"
 #include "support/child_process.h"
@@ -88,17 +90,18 @@ TEST_F(MessageFileTest, ConnectAndSendsWriteOneRecordPerTarget) {
   EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 5);
   EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({4.0, 5.0}));
   EXPECT_EQ(dz::sysmem(dz::SENDER_TYPE).str(), "Master");
-  // The sends need no accept at level 2 and carry the connection record
-  // number of the last connect record, right-aligned in 10.
+  // The sends need no accept at level 2. To several targets each record
+  // carries the number of the sender's own connect record to its target,
+  // right-aligned in 10 (the target compared trimmed and upper-cased).
   EXPECT_TRUE(dz::QX_CSV("STOP").is_nil());
-  want.push_back("2|S|A|STOP|" + r10(5) + "|FALSE");
+  want.push_back("2|S|A|STOP|" + r10(4) + "|FALSE");
   want.push_back("2|S| b|STOP|" + r10(5) + "|FALSE");
   EXPECT_TRUE(dz::QX_CSD("hello world").is_nil());
-  want.push_back("3|S|A|hello world|" + r10(5) + "|FALSE");
+  want.push_back("3|S|A|hello world|" + r10(4) + "|FALSE");
   want.push_back("3|S| b|hello world|" + r10(5) + "|FALSE");
   // A disconnect leaves QX_R3 and QX_R5 blank and the state as it was.
   EXPECT_TRUE(dz::QX_CDISCONNECT().is_nil());
-  want.push_back("4|S|A||" + r10(5) + "|");
+  want.push_back("4|S|A||" + r10(4) + "|");
   want.push_back("4|S| b||" + r10(5) + "|");
   expect_records(want);
   EXPECT_TRUE(seen().empty());
@@ -212,6 +215,90 @@ TEST_F(MessageFileTest, LockHeldByAnotherProcessWritesNothing) {
   // With the lock free again the same connection goes through.
   dz::QX_CCONNECT();
   expect_records({"1|S|Slave|000|A|FALSE", "1|S|Slave|000|B|FALSE"});
+}
+
+TEST_F(MessageFileTest, LockHeldBeyondTheBoundInRealTime) {
+  plat::set_clock(nullptr);
+  auto child = hold_file_lock(qx2);
+  ASSERT_TRUE(child);
+  sender({"A"});
+  level_two();
+  double start = plat::clock().monotonic();
+  dz::QX_CCONNECT();
+  double waited = plat::clock().monotonic() - start;
+  EXPECT_EQ(con().output(), "\nLock Process Failed");
+  EXPECT_GE(waited, dz::shared::kLockWaitSeconds);
+  EXPECT_LT(waited, dz::shared::kLockWaitSeconds + 1);
+  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 0u);
+  child->send("done");
+  EXPECT_EQ(child->wait(), 0);
+  EXPECT_TRUE(records().empty());
+}
+
+TEST_F(MessageFileTest, LockLetGoWithinTheBoundWritesEachRecordOnce) {
+  plat::set_clock(nullptr);
+  auto holder = hold_lock(qx2, 0, 0.3);  // lets go after 0.3 s
+  ASSERT_TRUE(holder);
+  sender({"A", "B"});
+  level_two();
+  dz::QX_CCONNECT();
+  EXPECT_EQ(holder->wait(), 0);
+  EXPECT_EQ(con().output(), "");
+  expect_records({"1|S|Slave|000|A|FALSE", "1|S|Slave|000|B|FALSE"});
+  EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({1.0, 2.0}));
+}
+
+// A message file that lacks one of the six fields.
+class MissingFieldTest : public MessageFileTest {
+ protected:
+  void SetUp() override {
+    MessageFileTest::SetUp();
+    dbf::create(qx2, {{"OP_CODE", 'C', 1}, {"QX_R1", 'C', 40}, {"QX_R2", 'C', 40},
+                      {"QX_R3", 'C', 254}, {"QX_R4", 'C', 40}});
+    before = read_bytes(qx2);
+  }
+  std::string before;
+};
+
+TEST_F(MissingFieldTest, ConnectRaisesNamingTheFieldAndLeavesTheFileAsItWas) {
+  sender({"A"});
+  level_two();
+  auto e = expect_error([] { dz::QX_CCONNECT(); });
+  EXPECT_EQ(e.gen(), plat::EG_NOVAR) << error_text(e);
+  EXPECT_NE(plat::describe(e.description).find("QX_R5"), std::string::npos) << error_text(e);
+  EXPECT_EQ(read_bytes(qx2), before);
+  EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
+  EXPECT_FALSE(dbf::used());
+  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 0u);
+  auto holder = hold_file_lock(qx2);  // no lock outlived the call
+  ASSERT_TRUE(holder);
+  holder->send("done");
+  EXPECT_EQ(holder->wait(), 0);
+  // A disconnect writes no QX_R5: its record is whole without it.
+  dz::sysmem(dz::CONN_TARGETS) = Value::list_of({"A"});
+  dz::QX_CDISCONNECT();
+  EXPECT_EQ(read_with_ours(qx2, {"OP_CODE", "QX_R2"}), std::vector<std::string>{"4|A"});
+}
+
+TEST_F(MissingFieldTest, UnderTheProgramsHandlerNoHalfRecordIsCommitted) {
+  // The program's handler reports the error and closes every table on its
+  // way out: nothing of the record reaches the file.
+  TmpDir logs;
+  std::string folder = dir.path();
+  ChildResult r = run_child([&] {
+    start_reporting(logs.file("ErrorLog.htm"));
+    dz::QX_ON();
+    dz::QX_SVSP(folder);
+    dz::QX_NEWSERVER("S", "Slave", "000");
+    connection({"A"});
+    dz::QX_SCC("DATA", "K", "P", "MYCON");
+    dz::QX_SVSL("2");
+    dz::QX_CCONNECT();
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(read_bytes(logs.file("ErrorLog.htm")).find("QX_R5"), std::string::npos);
+  EXPECT_EQ(read_bytes(qx2), before);
+  EXPECT_EQ(read_with_dbfread(qx2).size(), 0u);
 }
 
 TEST_F(MessageFileTest, ProcessesSendingAtOnceWriteWholeRecords) {

@@ -2,11 +2,13 @@
 // register written at link level 2, on real files and real processes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dezed/store/shared.h"
 #include "platform/dbf.h"
 #include "platform/textfile.h"
 #include "store/dezed_fixture.h"
@@ -171,7 +173,13 @@ TEST_F(SharedTest, LockHeldByAnotherProcessRegistersNothing) {
   auto child = hold_file_lock(qx1);
   ASSERT_TRUE(child);
   dz::QX_SVSL("2");
+  // Tried again until the bound has passed on the installed clock (the
+  // test's fake one, whose pauses pass at once).
+  double start = clk().monotonic();
   dz::QX_NEWSERVER("Server1", "Slave", "000");
+  double waited = clk().monotonic() - start;
+  EXPECT_GE(waited, dz::shared::kLockWaitSeconds);
+  EXPECT_LT(waited, dz::shared::kLockWaitSeconds + 0.01);
   EXPECT_EQ(con().output(), "\nLock Process Failed");
   EXPECT_EQ(rows(dz::sym::QX_SERVERS), 1u);  // created all the same
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
@@ -224,6 +232,76 @@ TEST_F(SharedTest, ProcessesRegisteringAtOnceWriteWholeRecords) {
   auto theirs = read_with_dbfread(qx1);
   EXPECT_EQ(std::multiset<std::string>(theirs.begin(), theirs.end()), registered);
   EXPECT_GT(registered.size(), 0u);
+}
+
+TEST_F(SharedTest, EightProcessesRegisteringAtOnceAreAllRegistered) {
+  // Each refused file lock is tried again (in real time here) until the
+  // others' registrations are through: none is lost.
+  constexpr int kProcs = 8;
+  std::string folder = dir.path();
+  std::vector<std::unique_ptr<ChildProcess>> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    kids.push_back(std::make_unique<ChildProcess>([this, p, folder](ChildProcess& self) {
+      plat::set_clock(nullptr);
+      dz::QX_ON();
+      dz::QX_SVSP(folder);
+      dz::QX_SVSL("2");
+      self.reply("ready");
+      if (self.await() != "go") return 2;
+      dz::QX_NEWSERVER("P" + std::to_string(p), "Slave", "000");
+      std::string said = con().output();  // on one line: its line breaks as "/"
+      std::replace(said.begin(), said.end(), '\n', '/');
+      self.reply("said:" + said);
+      return 0;
+    }));
+  }
+  for (auto& k : kids) ASSERT_EQ(k->receive(), "ready");
+  for (auto& k : kids) k->send("go");
+  std::multiset<std::string> want;
+  for (int p = 0; p < kProcs; ++p) {
+    EXPECT_EQ(kids[static_cast<std::size_t>(p)]->receive(), "said:");
+    EXPECT_EQ(kids[static_cast<std::size_t>(p)]->wait(), 0);
+    want.insert("P" + std::to_string(p) + "|Slave|000");
+  }
+  auto ours = read_register(qx1);
+  EXPECT_EQ(std::multiset<std::string>(ours.begin(), ours.end()), want);
+  auto theirs = read_with_dbfread(qx1);
+  EXPECT_EQ(std::multiset<std::string>(theirs.begin(), theirs.end()), want);
+}
+
+TEST_F(SharedTest, LockReleasedWithinTheBoundRegistersOnce) {
+  plat::set_clock(nullptr);  // the holder lets go in real time
+  auto holder = hold_lock(qx1, 0, 0.3);  // lets go after 0.3 s
+  ASSERT_TRUE(holder);
+  dz::QX_SVSL("2");
+  double start = plat::clock().monotonic();
+  dz::QX_NEWSERVER("Server1", "Slave", "000");
+  double waited = plat::clock().monotonic() - start;
+  EXPECT_EQ(holder->wait(), 0);
+  EXPECT_EQ(con().output(), "");
+  EXPECT_GE(waited, 0.2);
+  EXPECT_LT(waited, dz::shared::kLockWaitSeconds);
+  EXPECT_EQ(read_register(qx1), std::vector<std::string>{"Server1|Slave|000"});
+}
+
+TEST_F(SharedTest, RegisterWithoutAFieldRaisesAndStaysAsItWas) {
+  // A register that lacks QX_F3: the fault is named, nothing is appended,
+  // the file is closed and no lock is left.
+  dbf::create(qx1, {{"QX_F1", 'C', 40}, {"QX_F2", 'C', 20}});
+  std::string before = read_bytes(qx1);
+  dz::QX_SVSL("2");
+  auto e = expect_error([] { dz::QX_NEWSERVER("Server1", "Slave", "000"); });
+  EXPECT_EQ(e.gen(), plat::EG_NOVAR) << error_text(e);
+  EXPECT_NE(plat::describe(e.description).find("QX_F3"), std::string::npos) << error_text(e);
+  EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
+  EXPECT_FALSE(dbf::used());
+  EXPECT_EQ(read_bytes(qx1), before);
+  auto holder = hold_file_lock(qx1);  // another process gets the lock at once
+  EXPECT_TRUE(holder);
+  if (holder) {
+    holder->send("done");
+    EXPECT_EQ(holder->wait(), 0);
+  }
 }
 
 }  // namespace

@@ -2,18 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/dbf.h"
+#include "platform/os.h"
 
 namespace dztest {
 
-std::vector<std::string> read_with_dbfread(const std::string& path) {
-  std::string cmd =
-      "/usr/bin/python3 -c \"import sys, dbfread\n"
-      "t = dbfread.DBF(sys.argv[1], load=True, char_decode_errors='strict')\n"
-      "for r in t.records: print('|'.join(str(v) for v in r.values()))\n\" '" +
-      path + "'";
+namespace {
+
+// The lines a python3 script prints about the file at `path` (its argv[1]).
+std::vector<std::string> python_lines(const std::string& script, const std::string& path) {
+  std::string cmd = "/usr/bin/python3 -c \"" + script + "\" '" + path + "'";
   std::vector<std::string> lines;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return lines;
@@ -24,6 +25,27 @@ std::vector<std::string> read_with_dbfread(const std::string& path) {
     lines.push_back(line);
   }
   EXPECT_EQ(pclose(p), 0) << "the independent reader failed on " << path;
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> read_with_dbfread(const std::string& path) {
+  return python_lines(
+      "import sys, dbfread\n"
+      "t = dbfread.DBF(sys.argv[1], load=True, char_decode_errors='strict')\n"
+      "for r in t.records: print('|'.join(str(v) for v in r.values()))\n",
+      path);
+}
+
+std::vector<std::string> read_all_with_dbfread(const std::string& path) {
+  std::vector<std::string> lines = python_lines(
+      "import sys, dbfread\n"
+      "t = dbfread.DBF(sys.argv[1], load=True, char_decode_errors='strict')\n"
+      "for f, rs in ((' ', t.records), ('*', t.deleted)):\n"
+      "  for r in rs: print(f + '|' + '|'.join(str(v) for v in r.values()))\n",
+      path);
+  std::sort(lines.begin(), lines.end());
   return lines;
 }
 
@@ -46,13 +68,20 @@ std::vector<std::string> read_with_ours(const std::string& path, const std::vect
   return out;
 }
 
-std::unique_ptr<ChildProcess> hold_file_lock(const std::string& path) {
-  auto child = std::make_unique<ChildProcess>([path](ChildProcess& self) {
+std::unique_ptr<ChildProcess> hold_file_lock(const std::string& path) { return hold_lock(path, 0); }
+
+std::unique_ptr<ChildProcess> hold_lock(const std::string& path, long record, double let_go_after) {
+  auto child = std::make_unique<ChildProcess>([path, record, let_go_after](ChildProcess& self) {
     plat::dbf::select_free_area();
     plat::dbf::open(path, "HOLDER");
-    if (!plat::dbf::file_lock()) return 2;
+    if (record > 0) plat::dbf::go_to(record);
+    if (!(record > 0 ? plat::dbf::record_lock() : plat::dbf::file_lock())) return 2;
     self.reply("locked");
-    self.await();  // hold the lock until the test is done
+    if (let_go_after >= 0)
+      plat::os::sleep_seconds(let_go_after);
+    else
+      self.await();  // hold the lock until the test is done
+    plat::dbf::close();
     return 0;
   });
   if (child->receive() != "locked") return nullptr;
