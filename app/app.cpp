@@ -2,9 +2,9 @@
 
 #include "dezed/dezed.h"
 #include "errorsys/errorsys.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
+#include "platform/os/clock.h"
+#include "platform/os/console.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/proc.h"
+#include "platform/core/proc.h"
 
 namespace app {
 

@@ -4,12 +4,12 @@
 #include "app/app.h"
 #include "dezed/dezed.h"
 #include "errorsys/errorsys.h"
-#include "platform/console.h"
-#include "platform/dbf.h"
-#include "platform/error.h"
-#include "platform/kit.h"
-#include "platform/os.h"
-#include "platform/runtime.h"
+#include "platform/core/error.h"
+#include "platform/core/runtime.h"
+#include "platform/dbf/dbf.h"
+#include "platform/kit/kit.h"
+#include "platform/os/console.h"
+#include "platform/os/os.h"
 
 namespace app {
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 
 namespace bench {
 

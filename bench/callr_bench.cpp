@@ -7,9 +7,9 @@
 
 #include "dezed/circuits/binding_index.h"
 #include "dezed/dezed.h"
-#include "platform/error.h"
-#include "platform/eval.h"
-#include "platform/runtime.h"
+#include "platform/core/error.h"
+#include "platform/core/eval.h"
+#include "platform/core/runtime.h"
 
 namespace {
 

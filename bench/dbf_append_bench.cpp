@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "by_hand.h"
-#include "platform/dbf.h"
-#include "platform/dbf_format.h"
-#include "platform/value.h"
+#include "platform/core/value.h"
+#include "platform/dbf/dbf.h"
+#include "platform/dbf/dbf_format.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/eval.h"
-#include "platform/runtime.h"
+#include "platform/core/error.h"
+#include "platform/core/eval.h"
+#include "platform/core/runtime.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include "by_hand.h"
 #include "dezed/dezed.h"
 #include "dezed/store/shared.h"
-#include "platform/dbf.h"
-#include "platform/error.h"
-#include "platform/runtime.h"
+#include "platform/core/error.h"
+#include "platform/core/runtime.h"
+#include "platform/dbf/dbf.h"
 
 namespace {
 

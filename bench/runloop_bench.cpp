@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "dezed/dezed.h"
-#include "platform/error.h"
-#include "platform/runtime.h"
+#include "platform/core/error.h"
+#include "platform/core/runtime.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dezed/dezed.h"
-#include "platform/error.h"
-#include "platform/runtime.h"
+#include "platform/core/error.h"
+#include "platform/core/runtime.h"
 
 #ifdef HAVE_SQLITE
 #include <sqlite3.h>

@@ -6,9 +6,9 @@
 // them all. The Symbols are interned once, so a read is a pointer step.
 #pragma once
 
-#include "platform/error.h"
-#include "platform/runtime.h"
-#include "platform/value.h"
+#include "platform/core/error.h"
+#include "platform/core/runtime.h"
+#include "platform/core/value.h"
 
 namespace dz {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dezed/common.h"
-#include "platform/proc.h"
+#include "platform/core/proc.h"
 
 namespace dz {
 

@@ -6,9 +6,9 @@
 // errorsys::NAME(args...); procs.def lists them once.
 #pragma once
 
-#include "platform/error.h"
-#include "platform/proc.h"
-#include "platform/value.h"
+#include "platform/core/error.h"
+#include "platform/core/proc.h"
+#include "platform/core/value.h"
 
 namespace errorsys {
 

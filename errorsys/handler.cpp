@@ -3,11 +3,11 @@
 #include <string>
 
 #include "errorsys/errorsys.h"
-#include "platform/clock.h"
-#include "platform/dbf.h"
-#include "platform/error.h"
-#include "platform/kit.h"
-#include "platform/runtime.h"
+#include "platform/core/error.h"
+#include "platform/core/runtime.h"
+#include "platform/dbf/dbf.h"
+#include "platform/kit/kit.h"
+#include "platform/os/clock.h"
 
 namespace errorsys {
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "errorsys/errorsys.h"
-#include "platform/kit.h"
-#include "platform/textfile.h"
+#include "platform/kit/kit.h"
+#include "platform/os/textfile.h"
 
 namespace errorsys {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/error.h"
-#include "platform/eval.h"
-#include "platform/runtime.h"
-#include "platform/value.h"
+#include "platform/core/error.h"
+#include "platform/core/eval.h"
+#include "platform/core/runtime.h"
+#include "platform/core/value.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "dezed/access/electron_list.h"
 #include "dezed/access/resolve.h"
 #include "dezed/dezed.h"
-#include "platform/eval.h"
+#include "platform/core/eval.h"
 
 namespace dz {
 

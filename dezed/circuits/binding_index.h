@@ -4,7 +4,7 @@
 // equals QX_AS and whose address, trimmed and upper-cased, equals the
 // searched one. To keep the cost of a call flat however many bindings
 // there are, the first matching row per (server, address) is kept in an
-// index over the table. The index marks, with its watch (platform/watch.h),
+// index over the table. The index marks, with its watch (platform/core/watch.h),
 // the table's item slots and the server index and address of every row it
 // has read; it holds while no change was counted since, the table is the
 // same list and as long. Rows appended since are read on the next lookup;
@@ -27,8 +27,8 @@
 #include <string_view>
 
 #include "dezed/common.h"
-#include "platform/value.h"
-#include "platform/watch.h"
+#include "platform/core/value.h"
+#include "platform/core/watch.h"
 
 namespace dz {
 

@@ -5,8 +5,8 @@
 #include "dezed/circuits/binding_index.h"
 #include "dezed/dezed.h"
 #include "dezed/store/trace.h"
-#include "platform/dbf.h"
-#include "platform/eval.h"
+#include "platform/core/eval.h"
+#include "platform/dbf/dbf.h"
 
 namespace dz {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "dezed/dezed.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 namespace dz {
 

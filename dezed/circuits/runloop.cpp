@@ -11,7 +11,7 @@
 #include "dezed/dezed.h"
 #include "dezed/circuits/rows.h"
 #include "dezed/circuits/walk_rows.h"
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 
 namespace dz {
 

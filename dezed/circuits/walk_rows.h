@@ -7,7 +7,7 @@
 // A walk tests every row of its table; with many circuits, branches or
 // resistances most rows are another's. The rows of each key are kept, found
 // in one pass over the table, and the table's item slots and the key fields
-// of every row read are marked with a watch (platform/watch.h): the rows
+// of every row read are marked with a watch (platform/core/watch.h): the rows
 // kept hold while no change was counted, the table is the same list, and
 // rows appended since are read on the next question. Where a row's tests
 // would raise (a row too short or not a list, a field of another type) the
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "dezed/common.h"
-#include "platform/watch.h"
+#include "platform/core/watch.h"
 
 namespace dz {
 

@@ -6,8 +6,8 @@
 
 #include "dezed/dezed.h"
 #include "dezed/gateway/gateway_off.h"
-#include "platform/console.h"
-#include "platform/textfile.h"
+#include "platform/os/console.h"
+#include "platform/os/textfile.h"
 
 namespace dz {
 

@@ -7,7 +7,7 @@
 
 #include "dezed/dezed.h"
 #include "dezed/messaging/record_numbers.h"
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 
 namespace dz::msgfile {
 

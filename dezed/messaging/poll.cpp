@@ -14,7 +14,7 @@
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/record_numbers.h"
 #include "dezed/store/rows.h"
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 
 namespace dz {
 

@@ -7,7 +7,7 @@
 #include "dezed/messaging/in_memory.h"
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/record_numbers.h"
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 
 namespace dz {
 

@@ -2,7 +2,7 @@
 // against the file before the record is moved to.
 #pragma once
 
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 
 namespace dz::msgfile {
 

@@ -13,7 +13,7 @@
 
 #include "dezed/dezed.h"
 #include "dezed/store/rows.h"
-#include "platform/console.h"
+#include "platform/os/console.h"
 
 namespace dz {
 

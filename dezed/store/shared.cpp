@@ -11,9 +11,9 @@
 #include <string>
 
 #include "dezed/dezed.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
+#include "platform/os/clock.h"
+#include "platform/os/console.h"
 
 namespace dz {
 

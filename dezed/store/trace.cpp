@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dezed/common.h"
-#include "platform/console.h"
+#include "platform/os/console.h"
 
 namespace dz::trace {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/value.h"
+#include "platform/core/value.h"
 
 namespace dz::trace {
 

@@ -10,7 +10,7 @@
 #include "dezed/dezed.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/trace.h"
-#include "platform/console.h"
+#include "platform/os/console.h"
 
 namespace dz {
 

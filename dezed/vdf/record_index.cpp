@@ -1,7 +1,7 @@
 #include "dezed/vdf/record_index.h"
 
 #include "dezed/access/electron_list.h"
-#include "platform/watch.h"
+#include "platform/core/watch.h"
 
 namespace dz::vdf {
 

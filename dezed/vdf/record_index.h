@@ -6,7 +6,7 @@
 // The walk from the first row gives that answer at the cost of the table's
 // length. The index gives the same answer at once: it keeps the row number
 // of every record, found in one walk, and marks with its watch
-// (platform/watch.h) what that walk read: the three id slots of the state
+// (platform/core/watch.h) what that walk read: the three id slots of the state
 // block, the table's item slots and the three ids of every row. It holds
 // while no change was counted since, the state block and the table are the
 // same lists and the table is as long; rows appended since are read on the

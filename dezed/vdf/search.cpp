@@ -9,7 +9,7 @@
 // is raised in its own frame.
 #include "dezed/dezed.h"
 #include "dezed/vdf/record_index.h"
-#include "platform/eval.h"
+#include "platform/core/eval.h"
 
 namespace dz {
 

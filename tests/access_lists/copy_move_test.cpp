@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "access/access_fixture.h"
-#include "platform/eval.h"
+#include "platform/core/eval.h"
 
 namespace dztest {
 namespace {

@@ -6,8 +6,8 @@
 #include "dezed/dezed.h"
 #include "errorsys/child_support.h"
 #include "errorsys/errorsys.h"
-#include "platform/kit.h"
-#include "platform/os.h"
+#include "platform/kit/kit.h"
+#include "platform/os/os.h"
 #include "support/runtime_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "dezed/circuits/binding_index.h"
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 #include "store/dezed_fixture.h"
 #include "support/tmpdir.h"
 

@@ -1,7 +1,7 @@
 // The application's table around the message file poll, with real tables:
 // the poll works in an area of its own, calls made during it find the
 // application's table and record again, and afterwards they are current.
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 #include "probes.h"
 #include "support/tmpdir.h"
 

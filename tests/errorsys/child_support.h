@@ -23,12 +23,12 @@
 #include "app/app.h"
 #include "dezed/dezed.h"
 #include "errorsys/errorsys.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dbf.h"
-#include "platform/error.h"
-#include "platform/kit.h"
-#include "platform/runtime.h"
+#include "platform/core/error.h"
+#include "platform/core/runtime.h"
+#include "platform/dbf/dbf.h"
+#include "platform/kit/kit.h"
+#include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "support/tmpdir.h"
 
 namespace dztest {

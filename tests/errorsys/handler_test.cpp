@@ -10,9 +10,9 @@
 #include "dezed/dezed.h"
 #include "errorsys/child_support.h"
 #include "errorsys/errorsys.h"
-#include "platform/eval.h"
-#include "platform/kit.h"
-#include "platform/textfile.h"
+#include "platform/core/eval.h"
+#include "platform/kit/kit.h"
+#include "platform/os/textfile.h"
 #include "support/faults.h"
 #include "support/runtime_fixture.h"
 

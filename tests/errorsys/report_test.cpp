@@ -7,8 +7,8 @@
 #include "dezed/dezed.h"
 #include "errorsys/child_support.h"
 #include "errorsys/errorsys.h"
-#include "platform/dbf.h"
-#include "platform/kit.h"
+#include "platform/dbf/dbf.h"
+#include "platform/kit/kit.h"
 
 namespace {
 

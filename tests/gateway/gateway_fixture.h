@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 #include "store/dezed_fixture.h"
 #include "support/dbfread.h"
 #include "support/tmpdir.h"

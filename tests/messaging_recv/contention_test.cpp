@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "messaging_recv/recv_world.h"
-#include "platform/dbf_format.h"
-#include "platform/os.h"
+#include "platform/dbf/dbf_format.h"
+#include "platform/os/os.h"
 #include "support/child_process.h"
 #include "support/dbfread.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "messaging_send/world.h"
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 #include "support/tmpdir.h"
 
 namespace dztest::recv {

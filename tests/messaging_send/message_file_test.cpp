@@ -12,7 +12,7 @@
 #include "dezed/store/shared.h"
 #include "errorsys/child_support.h"
 #include "messaging_send/world.h"
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 #include "support/child_process.h"
 #include "support/dbfread.h"
 #include "support/tmpdir.h"

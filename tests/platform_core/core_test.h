@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/eval.h"
-#include "platform/runtime.h"
+#include "platform/core/eval.h"
+#include "platform/core/runtime.h"
 #include "support/runtime_fixture.h"
 
 namespace coretest {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core_test.h"
-#include "platform/error.h"
-#include "platform/eval.h"
+#include "platform/core/error.h"
+#include "platform/core/eval.h"
 
 namespace {
 

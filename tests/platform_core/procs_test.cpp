@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core_test.h"
-#include "platform/error.h"
-#include "platform/eval.h"
-#include "platform/proc.h"
+#include "platform/core/error.h"
+#include "platform/core/eval.h"
+#include "platform/core/proc.h"
 
 namespace {
 

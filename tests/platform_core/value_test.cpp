@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core_test.h"
-#include "platform/error.h"
-#include "platform/value.h"
+#include "platform/core/error.h"
+#include "platform/core/value.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core_test.h"
-#include "platform/eval.h"
-#include "platform/value.h"
-#include "platform/watch.h"
+#include "platform/core/eval.h"
+#include "platform/core/value.h"
+#include "platform/core/watch.h"
 
 namespace {
 

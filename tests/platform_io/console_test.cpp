@@ -5,10 +5,10 @@
 
 #include <chrono>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/kit.h"
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
+#include "platform/kit/kit.h"
+#include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "support/child_process.h"
 #include "support/runtime_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dbf_fixture.h"
-#include "platform/dbf_format.h"
+#include "platform/dbf/dbf_format.h"
 
 namespace {
 

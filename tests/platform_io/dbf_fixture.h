@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dbf.h"
-#include "platform/error.h"
-#include "platform/os.h"
+#include "platform/core/error.h"
+#include "platform/dbf/dbf.h"
+#include "platform/os/os.h"
 #include "support/runtime_fixture.h"
 #include "support/tmpdir.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "dbf_fixture.h"
-#include "platform/os.h"
+#include "platform/os/os.h"
 #include "support/child_process.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "dbf_fixture.h"
-#include "platform/dbf_format.h"
+#include "platform/dbf/dbf_format.h"
 
 namespace {
 

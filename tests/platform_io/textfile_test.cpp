@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/textfile.h"
+#include "platform/os/textfile.h"
 #include "support/child_process.h"
 #include "support/tmpdir.h"
 

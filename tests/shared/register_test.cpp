@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dezed/store/shared.h"
-#include "platform/dbf.h"
-#include "platform/textfile.h"
+#include "platform/dbf/dbf.h"
+#include "platform/os/textfile.h"
 #include "store/dezed_fixture.h"
 #include "support/child_process.h"
 #include "support/dbfread.h"

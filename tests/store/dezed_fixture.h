@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dezed/dezed.h"
-#include "platform/eval.h"
+#include "platform/core/eval.h"
 #include "support/runtime_fixture.h"
 
 namespace dztest {

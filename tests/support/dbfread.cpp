@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/dbf.h"
-#include "platform/os.h"
+#include "platform/dbf/dbf.h"
+#include "platform/os/os.h"
 
 namespace dztest {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/syscalls.h"
+#include "platform/os/syscalls.h"
 
 namespace dztest {
 

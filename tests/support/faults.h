@@ -1,5 +1,5 @@
 // Failures injected at the platform's system calls, through its table of
-// system calls (platform/syscalls.h): a test makes the nth call of a kind
+// system calls (platform/os/syscalls.h): a test makes the nth call of a kind
 // fail with a chosen errno, and the real call is put back when the
 // FailCall goes out of scope.
 #pragma once

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/error.h"
-#include "platform/runtime.h"
-#include "platform/value.h"
+#include "platform/core/error.h"
+#include "platform/core/runtime.h"
+#include "platform/core/value.h"
+#include "platform/os/clock.h"
+#include "platform/os/console.h"
 
 namespace dztest {
 

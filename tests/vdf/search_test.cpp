@@ -1,5 +1,5 @@
 // Searching the open virtual data file with a condition text.
-#include "platform/eval.h"
+#include "platform/core/eval.h"
 #include "vdf/vdf_fixture.h"
 
 namespace dztest {

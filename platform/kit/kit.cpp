@@ -1,4 +1,4 @@
-#include "platform/kit.h"
+#include "platform/kit/kit.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/console.h"
-#include "platform/os.h"
+#include "platform/os/console.h"
+#include "platform/os/os.h"
 
 namespace plat::kit {
 

@@ -1,12 +1,12 @@
 // The console: the stream console of the real program, the recording
 // console of tests, and the operations the framework calls.
-#include "platform/console.h"
+#include "platform/os/console.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "platform/clock.h"
-#include "platform/os.h"
+#include "platform/os/clock.h"
+#include "platform/os/os.h"
 
 namespace plat {
 

@@ -24,7 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/value.h"
+#include "platform/core/value.h"
 
 namespace plat {
 

@@ -1,6 +1,6 @@
 // The system calls on files and locks, as one table.
 //
-// platform/os.cpp makes every call on a file, a path or a byte-range lock
+// platform/os/os.cpp makes every call on a file, a path or a byte-range lock
 // through this table and never directly, so that a test can put a failing
 // function in place of one (a full disk, an I/O error, a lock the system
 // refuses) and see what the platform makes of it. The standard streams,

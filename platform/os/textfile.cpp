@@ -1,9 +1,9 @@
-#include "platform/textfile.h"
+#include "platform/os/textfile.h"
 
 #include <map>
 
-#include "platform/os.h"
-#include "platform/path.h"
+#include "platform/os/os.h"
+#include "platform/os/path.h"
 
 namespace plat::textfile {
 

@@ -34,8 +34,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dbf_format.h"
-#include "platform/value.h"
+#include "platform/core/value.h"
+#include "platform/dbf/dbf_format.h"
 
 namespace plat::dbf {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/value.h"
+#include "platform/core/value.h"
 
 namespace plat {
 

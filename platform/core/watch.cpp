@@ -1,4 +1,4 @@
-#include "platform/watch.h"
+#include "platform/core/watch.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // POSIX implementation of the system layer (Linux: open-file-description locks).
-#include "platform/os.h"
+#include "platform/os/os.h"
 
-#include "platform/syscalls.h"
+#include "platform/os/syscalls.h"
 
 #include <fcntl.h>
 #include <poll.h>

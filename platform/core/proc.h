@@ -10,7 +10,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
 
 namespace plat {
 

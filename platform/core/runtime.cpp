@@ -1,4 +1,4 @@
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
 
 #include <sys/resource.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace plat {
 

@@ -3,7 +3,7 @@
 // Files, byte-range locks, the terminal, signals, time and sleep: every call
 // into the operating system made by the console, the clock, text files and
 // DBF tables goes through here, so the rest of the platform is portable.
-// The calls on files and locks go through one table (platform/syscalls.h),
+// The calls on files and locks go through one table (platform/os/syscalls.h),
 // where a test can make one of them fail.
 // Failures come back as negative error numbers (-errno); dos_code() maps an
 // error number to the codes the error handler and the log expect.

@@ -7,8 +7,8 @@
 // text on standard error: its title, then its text.
 #pragma once
 
-#include "platform/proc.h"
-#include "platform/value.h"
+#include "platform/core/proc.h"
+#include "platform/core/value.h"
 
 namespace plat::kit {
 

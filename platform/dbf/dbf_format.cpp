@@ -1,4 +1,4 @@
-#include "platform/dbf_format.h"
+#include "platform/dbf/dbf_format.h"
 
 namespace plat::dbf {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/value.h"
+#include "platform/core/value.h"
 
 namespace plat {
 

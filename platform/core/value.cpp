@@ -1,10 +1,10 @@
-#include "platform/value.h"
+#include "platform/core/value.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace plat {
 

@@ -1,10 +1,10 @@
 // The real clock (local time of day, monotonic time, sleep) and the fake one.
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 namespace plat {
 

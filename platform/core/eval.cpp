@@ -1,15 +1,15 @@
 // Expression evaluator: a recursive-descent parser into a small tree, and a
 // tree walk over it. Names are interned while parsing, so running a
 // compiled text touches no string table.
-#include "platform/eval.h"
+#include "platform/core/eval.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <unordered_map>
 
-#include "platform/error.h"
-#include "platform/runtime.h"
+#include "platform/core/error.h"
+#include "platform/core/runtime.h"
 
 namespace plat {
 

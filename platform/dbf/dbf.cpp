@@ -1,14 +1,14 @@
 // DBF tables in numbered work areas, with the shared lock layout.
-#include "platform/dbf.h"
+#include "platform/dbf/dbf.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
 
-#include "platform/error.h"
-#include "platform/os.h"
-#include "platform/path.h"
+#include "platform/core/error.h"
+#include "platform/os/os.h"
+#include "platform/os/path.h"
 
 namespace plat::dbf {
 

@@ -1,10 +1,10 @@
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 namespace plat {
 
