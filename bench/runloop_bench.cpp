@@ -24,7 +24,7 @@ long g_steps = 0;
 
 // A resistance: counts its step and shuts the server down after the last.
 Value resistance_proc(plat::Args) {
-  if (++g_steps == kSteps) dz::as_field(dz::SHUTDOWN_FLAG) = true;
+  if (++g_steps == kSteps) dz::active_field(dz::SHUTDOWN_FLAG) = true;
   return Value();
 }
 Value empty_proc(plat::Args) { return Value(); }
@@ -74,7 +74,7 @@ void setup(int branches = 1) {
 void run_loop(benchmark::State& state) {
   for (auto _ : state) {
     g_steps = 0;
-    dz::as_field(dz::SHUTDOWN_FLAG) = false;
+    dz::active_field(dz::SHUTDOWN_FLAG) = false;
     dz::QX_FIREON();
     if (g_steps != kSteps) state.SkipWithError("the run did not make its steps");
   }
@@ -102,7 +102,7 @@ void BM_PlainLoopDirect(benchmark::State& state) {
   setup();
   for (auto _ : state) {
     g_steps = 0;
-    dz::as_field(dz::SHUTDOWN_FLAG) = false;
+    dz::active_field(dz::SHUTDOWN_FLAG) = false;
     for (long s = 0; s < kSteps; ++s) {
       benchmark::DoNotOptimize(g_res[static_cast<std::size_t>(s % kResistances)]->fn(plat::Args(nullptr, 0)));
       benchmark::DoNotOptimize(g_idle->fn(plat::Args(nullptr, 0)));
@@ -120,7 +120,7 @@ void BM_PlainLoopFramed(benchmark::State& state) {
   setup();
   for (auto _ : state) {
     g_steps = 0;
-    dz::as_field(dz::SHUTDOWN_FLAG) = false;
+    dz::active_field(dz::SHUTDOWN_FLAG) = false;
     for (long s = 0; s < kSteps; ++s) {
       benchmark::DoNotOptimize(plat::call(g_res[static_cast<std::size_t>(s % kResistances)]));
       benchmark::DoNotOptimize(plat::call(g_idle));
@@ -142,7 +142,7 @@ void BM_PlainLoopThroughCallr(benchmark::State& state) {
     addresses.emplace_back(std::string("Circuits\\Main\\Branch\\R") + std::to_string(i));
   for (auto _ : state) {
     g_steps = 0;
-    dz::as_field(dz::SHUTDOWN_FLAG) = false;
+    dz::active_field(dz::SHUTDOWN_FLAG) = false;
     for (long s = 0; s < kSteps; ++s) {
       benchmark::DoNotOptimize(dz::QX_CALLR(addresses[static_cast<std::size_t>(s % kResistances)]));
       benchmark::DoNotOptimize(dz::QX_DOEVENTS());

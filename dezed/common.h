@@ -88,7 +88,7 @@ inline Value& server_row(const Value& index) {
 }
 inline Value& server_field(const Value& index, int field) { return plat::at(server_row(index), field); }
 // The active server's row and one of its fields.
-inline Value& as_row() { return server_row(active()); }
-inline Value& as_field(int field) { return plat::at(as_row(), field); }
+inline Value& active_row() { return server_row(active()); }
+inline Value& active_field(int field) { return plat::at(active_row(), field); }
 
 }  // namespace dz

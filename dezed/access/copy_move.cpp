@@ -53,7 +53,7 @@ void copy(const Ends& e) {
     // The copy stays the source server's electron, so its id comes from
     // that server's counter: ids stay unique within a server. A copy still
     // needs an active server, as it did when the active server counted.
-    as_row();
+    active_row();
     double id = next_id_of(e.source.server, ELECTRON_COUNT);
     // The value itself: a list is shared by source and copy.
     plat::append(vars, row_of({plat::at(row, EL_SERVER), e.target.atom, e.target.shell, e.target.subshell, id,

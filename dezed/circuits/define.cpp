@@ -54,7 +54,7 @@ Value QX_MSWITCH_body(plat::Args a) {
 Value QX_NEWBRANCH_body(plat::Args a) {
   if (circuit_mode()) {
     double id = next_id(BRANCH_COUNT);
-    Value row = row_of({active(), as_field(CIRCUIT_COUNT), id, a[0], 0.0, "OFF"});
+    Value row = row_of({active(), active_field(CIRCUIT_COUNT), id, a[0], 0.0, "OFF"});
     plat::append(tbl(sym::QX_BRANCHES), row);
     if (trace::visible())
       trace::show(" Creating New BRANCH...", {{" BRANCH NAME       : ", plat::at(row, kBranchName), Kind::Text},
@@ -78,7 +78,7 @@ Value QX_BSWITCH_body(plat::Args a) {
 Value QX_NRESIS_body(plat::Args a) {
   if (circuit_mode()) {
     double id = next_id(RES_COUNT);
-    Value row = row_of({active(), as_field(CIRCUIT_COUNT), as_field(BRANCH_COUNT), id, a[0]});
+    Value row = row_of({active(), active_field(CIRCUIT_COUNT), active_field(BRANCH_COUNT), id, a[0]});
     plat::append(tbl(sym::QX_RES), row);
     if (trace::visible())
       trace::show(" Creating New RESISTANCE...",

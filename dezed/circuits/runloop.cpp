@@ -53,12 +53,12 @@ inline bool owned(const Value& row, int srv_field) {
 }
 
 // The shutdown test: the run ends when it sees the flag.
-inline bool shut_down() { return as_field(SHUTDOWN_FLAG).as_log("shutdown flag"); }
-bool restart_requested() { return as_field(RESTART_FLAG).as_log("restart flag"); }
+inline bool shut_down() { return active_field(SHUTDOWN_FLAG).as_log("shutdown flag"); }
+bool restart_requested() { return active_field(RESTART_FLAG).as_log("restart flag"); }
 // The shutdown test and the restart check that follows it at once, with
 // nothing run between them: one lookup of the server row serves both.
 inline bool shut_down_then_restart(bool* restart) {
-  const Value& server = as_row();
+  const Value& server = active_row();
   if (plat::at(server, SHUTDOWN_FLAG).as_log("shutdown flag")) return true;
   *restart = plat::at(server, RESTART_FLAG).as_log("restart flag");
   return false;
@@ -234,7 +234,7 @@ bool walk_branches(Run& run, const Visit& c) {
   for (std::size_t j = 1;;) {
     const Value& branches = tbl(sym::QX_BRANCHES);
     if (j > plat::len(branches)) break;
-    Value direction = as_field(WALK_DIR);
+    Value direction = active_field(WALK_DIR);
     // The row is read in place up to the walks, which get what they need
     // of it held.
     const Value& row = plat::at(branches, j);
@@ -293,7 +293,7 @@ bool walk_circuits(Run& run) {
       if (visit_circuit(run, row)) return true;
     }
     if (restart_requested()) {
-      as_field(RESTART_FLAG) = false;
+      active_field(RESTART_FLAG) = false;
       i = 1;
     } else if (own) {
       ++i;
@@ -330,7 +330,7 @@ void poll() {
 
 Value QX_FIREON_body(plat::Args) {
   Run run;
-  run.main = as_field(MAIN_RES);
+  run.main = active_field(MAIN_RES);
   run.has_main = !blank(run.main, "server main resistance");
   if (run.has_main) run.call(run.main);
   if (!call_registered(kSysWork).as_log("server start-up result")) return {};
@@ -343,37 +343,37 @@ Value QX_FIREON_body(plat::Args) {
 }
 
 Value QX_SHUTDOWN_body(plat::Args) {
-  as_field(SHUTDOWN_FLAG) = true;
+  active_field(SHUTDOWN_FLAG) = true;
   return {};
 }
 
 Value QX_RESTART_body(plat::Args) {
-  as_field(RESTART_FLAG) = true;
+  active_field(RESTART_FLAG) = true;
   return {};
 }
 
 Value QX_SDDOWN_body(plat::Args) {
-  as_field(WALK_DIR) = 1;
+  active_field(WALK_DIR) = 1;
   return {};
 }
 
 Value QX_SDUP_body(plat::Args) {
-  as_field(WALK_DIR) = 2;
+  active_field(WALK_DIR) = 2;
   return {};
 }
 
 Value QX_SDDU_body(plat::Args) {
-  as_field(WALK_DIR) = 3;
+  active_field(WALK_DIR) = 3;
   return {};
 }
 
 Value QX_SDUD_body(plat::Args) {
-  as_field(WALK_DIR) = 4;
+  active_field(WALK_DIR) = 4;
   return {};
 }
 
 Value QX_SMSR_body(plat::Args a) {
-  as_field(MAIN_RES) = a[0];
+  active_field(MAIN_RES) = a[0];
   return {};
 }
 

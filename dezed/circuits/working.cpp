@@ -35,7 +35,7 @@ double find_row(plat::Symbol* table, int srv_field, int name_field, const Value&
 }
 
 // The selected row number (0 = none) held in a field of the active server.
-double selection(int field) { return as_field(field).as_num("working selection"); }
+double selection(int field) { return active_field(field).as_num("working selection"); }
 
 // The field of the selected row, or nullptr when nothing is selected.
 Value* selected_field(int selection_field, plat::Symbol* table, int field) {
@@ -53,12 +53,12 @@ void set_selected(int selection_field, plat::Symbol* table, int field, Value v) 
 Value QX_WCIRCUIT_body(plat::Args a) {
   double row = find_row(sym::QX_CIRCUITS, kCircuitSrv, kCircuitName, a[0],
                         [](const Value&) { return true; });
-  if (row != 0) as_field(WORK_CIRCUIT) = row;
+  if (row != 0) active_field(WORK_CIRCUIT) = row;
   return {};
 }
 
 Value QX_EWCIRCUIT_body(plat::Args) {
-  as_field(WORK_CIRCUIT) = 0;
+  active_field(WORK_CIRCUIT) = 0;
   return {};
 }
 
@@ -85,12 +85,12 @@ Value QX_WBRANCH_body(plat::Args a) {
   double row = find_row(sym::QX_BRANCHES, kBranchSrv, kBranchName, a[0], [&](const Value& r) {
     return plat::equals(plat::at(r, kBranchCircuit), id);
   });
-  if (row != 0) as_field(WORK_BRANCH) = row;
+  if (row != 0) active_field(WORK_BRANCH) = row;
   return {};
 }
 
 Value QX_EWBRANCH_body(plat::Args) {
-  as_field(WORK_BRANCH) = 0;
+  active_field(WORK_BRANCH) = 0;
   return {};
 }
 

@@ -159,7 +159,7 @@ Value QX_SSAP_body(plat::Args a) {
 }
 
 Value QX_STARTBIND_body(plat::Args) {
-  if (QX_SSAP(as_field(SRV_NAME)).as_log("QX_SSAP")) {
+  if (QX_SSAP(active_field(SRV_NAME)).as_log("QX_SSAP")) {
     QX_OOP2("VSL3.LISTEN()");
     sysmem(GATEWAY_BOUND) = true;
   }

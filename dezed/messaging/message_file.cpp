@@ -69,9 +69,9 @@ bool connect_between(double n, std::string_view name, long back_to) {
 }
 
 std::string own_connect_to(const plat::Value& target, const std::string& otherwise) {
-  const std::string& me = as_field(SRV_NAME).as_str("server name");
+  const std::string& me = active_field(SRV_NAME).as_str("server name");
   const std::string& to = target.as_str("connection target");
-  const Value& list = as_field(ACCEPTED_LIST);
+  const Value& list = active_field(ACCEPTED_LIST);
   for (std::size_t i = plat::len(list); i >= 1; --i) {
     const Value& entry = plat::at(list, static_cast<double>(i));
     if (!entry.is_number() || !names_record(entry.num())) continue;

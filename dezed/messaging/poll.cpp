@@ -33,14 +33,14 @@ using msgfile::field;
 // The addressee field, trimmed and upper-cased, is the server's name,
 // trimmed and upper-cased, as a whole.
 bool addressed_here(std::string_view addressee_field) {
-  return msgfile::same_name(field(addressee_field), as_field(SRV_NAME).as_str("server name"));
+  return msgfile::same_name(field(addressee_field), active_field(SRV_NAME).as_str("server name"));
 }
 
 // QX_R4 read as a number, leading blanks ignored; 0 when it holds none.
 double connection_recno() { return plat::text_to_number(field("QX_R4")); }
 
 bool holds_connection(const Value& n) {
-  const Value& list = as_field(ACCEPTED_LIST);
+  const Value& list = active_field(ACCEPTED_LIST);
   for (std::size_t i = 1; i <= plat::len(list); ++i)
     if (plat::equals(plat::at(list, static_cast<double>(i)), n)) return true;
   return false;
@@ -73,9 +73,9 @@ void call_receiving_vetos(double kind, long back_to) {
   for (std::size_t i = 1; i <= plat::len(tbl(sym::QX_VETOS)); ++i) {
     Value row = plat::at(tbl(sym::QX_VETOS), static_cast<double>(i));
     if (!plat::equals(plat::at(row, 1), active())) continue;
-    const std::string& wanted = as_field(RECEIVING_VETO).as_str("receiving veto");
+    const std::string& wanted = active_field(RECEIVING_VETO).as_str("receiving veto");
     if (!msgfile::same_name(plat::at(row, kVetoName).as_str("veto name"), wanted)) continue;
-    as_field(EVENT_KIND) = kind;
+    active_field(EVENT_KIND) = kind;
     call_closed(memlink::handler_address(row), back_to);
   }
 }
@@ -84,7 +84,7 @@ void connect_record(long recno) {
   sysmem(SENDER_NAME) = dbf::field_get("QX_R1");
   sysmem(SENDER_TYPE) = dbf::field_get("QX_R2");
   sysmem(SENDER_EIGEN) = dbf::field_get("QX_R3");
-  as_field(PENDING_CONNECT) = static_cast<double>(recno);
+  active_field(PENDING_CONNECT) = static_cast<double>(recno);
   // The handlers may accept or refuse; the record stays unmarked until a
   // disconnect of its connection.
   call_receiving_vetos(kConnectEvent, 0);
@@ -104,7 +104,7 @@ struct Incoming {
 // What veto and data records share first: the connection and its sender
 // become the current ones, then the receiving vetos run.
 void connection_event(const Incoming& in, long recno, double kind) {
-  as_field(CONN_RECNO) = in.connection;
+  active_field(CONN_RECNO) = in.connection;
   sysmem(CONN_TARGETS) = Value::list_of({in.sender});
   call_receiving_vetos(kind, recno);
 }
@@ -112,7 +112,7 @@ void connection_event(const Incoming& in, long recno, double kind) {
 void veto_record(const Incoming& in, long recno) {
   // The veto name as sent, less the field's padding, as the in-memory
   // delivery sets it, before the handlers ask for it.
-  as_field(RECEIVED_VETO) = plat::rtrim_blanks(field("QX_R3"));
+  active_field(RECEIVED_VETO) = plat::rtrim_blanks(field("QX_R3"));
   connection_event(in, recno, kVetoEvent);
   // The last own veto whose name begins with the one received.
   if (auto address = memlink::veto_handler(active().as_num("active server"), Value(plat::trim(field("QX_R3")))))
@@ -172,17 +172,17 @@ Incoming classify(long recno) {
 Value QX_CVSER_body(plat::Args) {
   if (!plat::num_eq(QX_GVSL(), 2, "link level")) return Value();
   open_file();
-  if (as_field(FIRST_POLL).as_log("first poll")) {
+  if (active_field(FIRST_POLL).as_log("first poll")) {
     // Every record already in the file is passed over for good.
-    as_field(MSG_CURSOR) = static_cast<double>(dbf::record_count());
-    as_field(FIRST_POLL) = false;
+    active_field(MSG_CURSOR) = static_cast<double>(dbf::record_count());
+    active_field(FIRST_POLL) = false;
   }
-  double cursor = as_field(MSG_CURSOR).as_num("message cursor");
+  double cursor = active_field(MSG_CURSOR).as_num("message cursor");
   auto count = static_cast<double>(dbf::record_count());
   if (count < cursor) {
     // Shortened by another process: what is left was looked at or is
     // gone; new records are read from the new end on.
-    as_field(MSG_CURSOR) = count;
+    active_field(MSG_CURSOR) = count;
     cursor = count;
   }
   if (count == cursor) {
@@ -191,7 +191,7 @@ Value QX_CVSER_body(plat::Args) {
   }
   // The one record of this call: the cursor is past it whatever follows.
   auto recno = static_cast<long>(cursor) + 1;
-  as_field(MSG_CURSOR) = static_cast<double>(recno);
+  active_field(MSG_CURSOR) = static_cast<double>(recno);
   dbf::go_to(recno);
   Incoming in = classify(recno);
   switch (in.kind) {
@@ -210,7 +210,7 @@ Value QX_VSL2ICA_body(plat::Args a) { return holds_connection(a[0]); }
 Value QX_VSL2DFCA_body(plat::Args a) {
   double n = a[0].as_num("QX_VSL2DFCA");
   long back = dbf::record_number();
-  const Value& list = as_field(ACCEPTED_LIST);
+  const Value& list = active_field(ACCEPTED_LIST);
   for (std::size_t i = plat::len(list); i >= 1; --i)
     if (plat::equals(plat::at(list, static_cast<double>(i)), Value(n))) plat::remove_at(list, static_cast<double>(i));
   // Only a record of the file is marked.

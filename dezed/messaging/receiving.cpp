@@ -19,7 +19,7 @@ constexpr int kChannelName = 3, kChannelAtom = 5, kChannelShell = 6, kChannelSub
 
 bool level_two() { return plat::num_eq(QX_GVSL(), 2, "link level"); }
 
-bool event_is(double kind) { return plat::equals(as_field(EVENT_KIND), Value(kind)); }
+bool event_is(double kind) { return plat::equals(active_field(EVENT_KIND), Value(kind)); }
 
 // Opens the message file on the pending connect record of the active
 // server and takes its record lock (shared::lock, which tries again while
@@ -31,7 +31,7 @@ bool event_is(double kind) { return plat::equals(as_field(EVENT_KIND), Value(kin
 // none whose sender could be recorded.
 template <class Held, class Any>
 void answer_pending_connect(Held&& held, Any&& any) {
-  double n = as_field(PENDING_CONNECT).as_num("pending connect");
+  double n = active_field(PENDING_CONNECT).as_num("pending connect");
   if (n == 0) return;
   QX_OVFILE(std::string(msgfile::kFileName));
   if (msgfile::names_record(n)) {
@@ -52,17 +52,17 @@ void answer_in_memory(bool accept) {
 }  // namespace
 
 Value QX_SICH_body(plat::Args a) {
-  as_field(INPUT_CHANNEL) = a[0];
+  active_field(INPUT_CHANNEL) = a[0];
   return Value();
 }
 
 Value QX_RECVETO_body(plat::Args a) {
-  as_field(RECEIVING_VETO) = a[0];
+  active_field(RECEIVING_VETO) = a[0];
   return Value();
 }
 
 Value QX_SENVETO_body(plat::Args a) {
-  as_field(SENDING_VETO) = a[0];
+  active_field(SENDING_VETO) = a[0];
   return Value();
 }
 
@@ -74,13 +74,13 @@ Value QX_RTCON_body(plat::Args) { return event_is(1); }
 Value QX_RTSD_body(plat::Args) { return event_is(2); }
 Value QX_RTSV_body(plat::Args) { return event_is(3); }
 
-Value QX_RVNAME_body(plat::Args) { return as_field(RECEIVED_VETO); }
+Value QX_RVNAME_body(plat::Args) { return active_field(RECEIVED_VETO); }
 
 // Through the message file the sender hears nothing of the answer, so it
 // may always send; in memory the target's answer is in the sender's row.
 Value QX_CONACC_body(plat::Args) {
   if (level_two()) return true;
-  return as_field(CONN_ACCEPTED);
+  return active_field(CONN_ACCEPTED);
 }
 
 Value QX_ACCCON_body(plat::Args) {
@@ -93,8 +93,8 @@ Value QX_ACCCON_body(plat::Args) {
                            // Recorded also when the lock was refused: nothing
                            // reads QX_R5, so the exchange goes on as accepted.
                            auto recno = static_cast<double>(dbf::record_number());
-                           plat::append(as_field(ACCEPTED_LIST), recno);
-                           as_field(CONN_RECNO) = recno;
+                           plat::append(active_field(ACCEPTED_LIST), recno);
+                           active_field(CONN_RECNO) = recno;
                            sysmem(CONN_TARGETS) = Value::list_of({dbf::field_get("QX_R1")});
                          });
   return Value();

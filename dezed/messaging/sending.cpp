@@ -82,8 +82,8 @@ std::vector<msgfile::Record> records_for(const Value& targets, Build&& build) {
 // (CONN_RECNO alone names only the connect record written last).
 void send_records(std::string_view op, const Value* argument) {
   Value targets = sysmem(CONN_TARGETS);
-  Value sender = as_field(SRV_NAME);
-  std::string recno = msgfile::recno_text(as_field(CONN_RECNO));
+  Value sender = active_field(SRV_NAME);
+  std::string recno = msgfile::recno_text(active_field(CONN_RECNO));
   bool several = plat::len(targets) > 1;
   shared::append(msgfile::kFileName, [&] {
     return records_for(targets, [&](const Value& target) {
@@ -104,9 +104,9 @@ bool accepted() { return plat::call_name("QX_CONACC").as_log("QX_CONACC"); }
 Value QX_CCONNECT_body(plat::Args) {
   const Value& connection = plat::at(tbl(sym::QX_CONNECTIONS), sysmem(CUR_CONN).as_num("current connection"));
   sysmem(CONN_TARGETS) = plat::at(connection, kConnTargets);
-  sysmem(SENDER_NAME) = as_field(SRV_NAME);
-  sysmem(SENDER_TYPE) = as_field(SRV_TYPE);
-  sysmem(SENDER_EIGEN) = as_field(SRV_EIGEN);
+  sysmem(SENDER_NAME) = active_field(SRV_NAME);
+  sysmem(SENDER_TYPE) = active_field(SRV_TYPE);
+  sysmem(SENDER_EIGEN) = active_field(SRV_EIGEN);
   switch (route(Op::Connect)) {
     case Route::Memory:
       for_each_target(sysmem(CONN_TARGETS), [](const Value& t) {
@@ -132,8 +132,8 @@ Value QX_CCONNECT_body(plat::Args) {
           },
           // Each connect record written becomes the sender's connection.
           [](std::size_t, long recno) {
-            as_field(CONN_RECNO) = static_cast<double>(recno);
-            plat::append(as_field(ACCEPTED_LIST), static_cast<double>(recno));
+            active_field(CONN_RECNO) = static_cast<double>(recno);
+            plat::append(active_field(ACCEPTED_LIST), static_cast<double>(recno));
           });
       break;
     }

@@ -76,14 +76,14 @@ void call_start_functions() {
 }  // namespace
 
 Value QX_SERTYPE_body(plat::Args) {
-  return static_cast<double>(kind_of(as_field(SRV_TYPE).as_str("server type")));
+  return static_cast<double>(kind_of(active_field(SRV_TYPE).as_str("server type")));
 }
 
 Value QX_SERNAME_body(plat::Args) {
-  return plat::upper(plat::trim(as_field(SRV_NAME).as_str("server name")));
+  return plat::upper(plat::trim(active_field(SRV_NAME).as_str("server name")));
 }
 
-Value QX_SEREIGEN_body(plat::Args) { return as_field(SRV_EIGEN); }
+Value QX_SEREIGEN_body(plat::Args) { return active_field(SRV_EIGEN); }
 
 // True lets the run loop go on to its passes; false (the event servers)
 // ends the run at once.

@@ -72,16 +72,16 @@ Value QX_NOBJECT_body(plat::Args a) {
 }
 
 Value QX_WITHOBJ_body(plat::Args a) {
-  as_field(WITH_OBJECT) = a[0];
+  active_field(WITH_OBJECT) = a[0];
   double row = first_own_prefix(sym::QX_OBJECTS, a[0]);
   // Only noted: member paths complete "." paths by the name, not the id.
-  as_field(WITH_OBJECT_ID) = row == 0 ? Value(0.0) : plat::at(tbl(sym::QX_OBJECTS), row, kObjectId);
+  active_field(WITH_OBJECT_ID) = row == 0 ? Value(0.0) : plat::at(tbl(sym::QX_OBJECTS), row, kObjectId);
   return Value();
 }
 
 Value QX_EWITHOBJECT_body(plat::Args) {
-  as_field(WITH_OBJECT) = "";
-  as_field(WITH_OBJECT_ID) = 0.0;
+  active_field(WITH_OBJECT) = "";
+  active_field(WITH_OBJECT_ID) = 0.0;
   return Value();
 }
 
@@ -99,6 +99,6 @@ Value QX_DELOBJECT_body(plat::Args a) {
   return Value();
 }
 
-Value QX_CASMETHOD_body(plat::Args) { return as_field(IN_METHOD); }
+Value QX_CASMETHOD_body(plat::Args) { return active_field(IN_METHOD); }
 
 }  // namespace dz

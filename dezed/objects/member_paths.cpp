@@ -224,7 +224,7 @@ Value evaluate(const Value& given, const Value* set) {
   const char* op = read ? "QX_OOP2" : "QX_OOP1";
   std::string path = given.as_str(op);
   // A path beginning with "." is one of the default object's.
-  const Value& with = as_field(WITH_OBJECT);
+  const Value& with = active_field(WITH_OBJECT);
   if (!plat::is_empty_value(with) && !path.empty() && path[0] == '.')
     path = plat::trim(with.as_str("WITH_OBJECT")) + path;
   Value parts = QX_HOOP1(path);
@@ -233,10 +233,10 @@ Value evaluate(const Value& given, const Value* set) {
 
   std::string object = plat::at(parts, 1).str();
   const std::string first = key(object);
-  if (first == "THIS" || first == "THISOBJ") object = as_field(THIS_OBJECT).as_str("THIS_OBJECT");
+  if (first == "THIS" || first == "THISOBJ") object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
   bool super = false;
   if (read && key(object) == "MYSUPER") {
-    object = as_field(THIS_OBJECT).as_str("THIS_OBJECT");
+    object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
     super = true;
   }
 

@@ -29,7 +29,7 @@ Value QX_NEWREACTION_body(plat::Args a) {
 
 Value QX_NEWRITEM_body(plat::Args a) {
   // The arguments are name, type; the row holds the type first.
-  Value row = row_of({active(), as_field(REACTION_COUNT), a[1], a[0]});
+  Value row = row_of({active(), active_field(REACTION_COUNT), a[1], a[0]});
   plat::append(tbl(sym::QX_RITEMS), row);
   if (trace::visible())
     trace::show(" Adding Item to REACTION...",

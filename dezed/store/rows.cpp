@@ -18,7 +18,7 @@ double next_id_of(const Value& server, int counter_field) {
 }
 
 Value& last_own_row(plat::Symbol* table, const char* what) {
-  as_row();  // no active server: server row 0 raises here
+  active_row();  // no active server: server row 0 raises here
   const Value& as = active();
   const Value& rows = tbl(table);
   for (std::size_t i = plat::len(rows); i >= 1; --i) {

@@ -119,7 +119,7 @@ Value QX_NEWSERVER_body(plat::Args a) {
 
 // ---- Counter queries: one id counter of the active server ----
 #define DZ_COUNTER(cname, field) \
-  Value cname##_body(plat::Args) { return as_field(field); }
+  Value cname##_body(plat::Args) { return active_field(field); }
 DZ_COUNTER(QX_AC, ATOM_COUNT)
 DZ_COUNTER(QX_SC, SHELL_COUNT)
 DZ_COUNTER(QX_SSC, SUBSHELL_COUNT)

@@ -28,7 +28,7 @@ void new_atom(const Value& name) {
 }
 
 void new_vessel_member(const Value& name) {
-  Value row = row_of({active(), as_field(VESSEL_COUNT), name});
+  Value row = row_of({active(), active_field(VESSEL_COUNT), name});
   plat::append(tbl(sym::QX_VSATOMS), row);
   if (trace::visible())
     trace::show(" Adding New ATOM TO VESSEL...",
@@ -38,7 +38,7 @@ void new_vessel_member(const Value& name) {
 
 void new_shell(const Value& name) {
   double id = next_id(SHELL_COUNT);
-  Value row = row_of({active(), as_field(ATOM_COUNT), id, name});
+  Value row = row_of({active(), active_field(ATOM_COUNT), id, name});
   plat::append(tbl(sym::QX_SHELLS), row);
   if (trace::visible())
     trace::show(" Creating New SHELL...", {{" ATOM ID                : ", plat::at(row, 2), Kind::Number},
@@ -48,7 +48,7 @@ void new_shell(const Value& name) {
 
 void new_subshell(const Value& name) {
   double id = next_id(SUBSHELL_COUNT);
-  Value row = row_of({active(), as_field(ATOM_COUNT), as_field(SHELL_COUNT), id, name});
+  Value row = row_of({active(), active_field(ATOM_COUNT), active_field(SHELL_COUNT), id, name});
   plat::append(tbl(sym::QX_SUBSHELLS), row);
   if (trace::visible())
     trace::show(" Creating New SUBSHELL...",
@@ -69,7 +69,7 @@ std::optional<std::string_view> electron_title(const Value& type) {
 
 void new_electron(const Value& name, const Value& type, const Value& value) {
   double id = next_id(ELECTRON_COUNT);
-  Value row = row_of({active(), as_field(ATOM_COUNT), as_field(SHELL_COUNT), as_field(SUBSHELL_COUNT),
+  Value row = row_of({active(), active_field(ATOM_COUNT), active_field(SHELL_COUNT), active_field(SUBSHELL_COUNT),
                       id, type, name, value});
   plat::append(tbl(sym::QX_VARS), row);
   if (trace::visible())

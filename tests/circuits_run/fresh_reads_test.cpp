@@ -11,7 +11,7 @@ namespace {
 
 class FreshReads : public RunTest {};
 
-bool shut() { return dz::as_field(dz::SHUTDOWN_FLAG).as_log("test"); }
+bool shut() { return dz::active_field(dz::SHUTDOWN_FLAG).as_log("test"); }
 
 // The active server's row follows QX_AS and the server table, however often
 // the same index was read before.

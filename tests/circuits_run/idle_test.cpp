@@ -131,7 +131,7 @@ TEST_F(Idle, RowOfAMissingServerRunsAndIsNeverTestedAgainstARow) {
 TEST_F(Idle, ShutdownFlagThatIsNotLogicalRaises) {
   server("S1");
   idle("I");
-  dz::as_field(dz::SHUTDOWN_FLAG) = "yes";
+  dz::active_field(dz::SHUTDOWN_FLAG) = "yes";
   auto e = expect_error([] { dz::QX_DOEVENTS(); });
   EXPECT_EQ(e.gen(), plat::EG_ARG) << dztest::error_text(e);
 }

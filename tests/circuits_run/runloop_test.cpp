@@ -42,7 +42,7 @@ void set_direction(int d) {
     case 2: dz::QX_SDUP(); break;
     case 3: dz::QX_SDDU(); break;
     case 4: dz::QX_SDUD(); break;
-    default: dz::as_field(dz::WALK_DIR) = d;
+    default: dz::active_field(dz::WALK_DIR) = d;
   }
 }
 
@@ -61,7 +61,7 @@ TEST_P(Directions, CallOrderOverTwoPasses) {
   if (GetParam().direction == static_cast<int>(GetParam().direction))
     set_direction(static_cast<int>(GetParam().direction));
   else
-    dz::as_field(dz::WALK_DIR) = GetParam().direction;
+    dz::active_field(dz::WALK_DIR) = GetParam().direction;
   probes().shutdown_at("POLL", 2);
   EXPECT_EQ(run(), GetParam().calls);
 }
@@ -79,13 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RunLoop, WalkSetterCallsWriteTheDirection) {
   server("S1");
-  EXPECT_EQ(dz::as_field(dz::WALK_DIR).num(), 1);
+  EXPECT_EQ(dz::active_field(dz::WALK_DIR).num(), 1);
   const std::pair<Value (*)(), double> cases[] = {
       {[] { return dz::QX_SDUP(); }, 2}, {[] { return dz::QX_SDDU(); }, 3},
       {[] { return dz::QX_SDUD(); }, 4}, {[] { return dz::QX_SDDOWN(); }, 1}};
   for (auto [call, dir] : cases) {
     EXPECT_TRUE(call().is_nil());
-    EXPECT_EQ(dz::as_field(dz::WALK_DIR).num(), dir);
+    EXPECT_EQ(dz::active_field(dz::WALK_DIR).num(), dir);
   }
 }
 
@@ -242,7 +242,7 @@ TEST_F(RunLoop, RestartFromAResistanceStartsAgainAtTheFirstCircuit) {
             "SYS I@1 POLL M1 M2 M3 M3 R1 M3 I@1 "
             "M1 M2 M3 M3 R1 M3 I@1 M3 R2 M3 I@1 "
             "I@1 POLL M1");
-  EXPECT_FALSE(dz::as_field(dz::RESTART_FLAG).log());
+  EXPECT_FALSE(dz::active_field(dz::RESTART_FLAG).log());
 }
 
 TEST_F(RunLoop, PendingRestartIsHandledAfterTheFirstCircuitRow) {
@@ -251,10 +251,10 @@ TEST_F(RunLoop, PendingRestartIsHandledAfterTheFirstCircuitRow) {
   circuit("C2", "OFF", "M2");
   idle("I");
   dz::QX_RESTART();
-  EXPECT_TRUE(dz::as_field(dz::RESTART_FLAG).log());
+  EXPECT_TRUE(dz::active_field(dz::RESTART_FLAG).log());
   probes().shutdown_at("POLL", 2);
   EXPECT_EQ(run(), "SYS I@1 POLL M1 M1 M2 I@1 POLL M1");
-  EXPECT_FALSE(dz::as_field(dz::RESTART_FLAG).log());
+  EXPECT_FALSE(dz::active_field(dz::RESTART_FLAG).log());
 }
 
 TEST_F(RunLoop, RestartInDirectionThreeLetsTheBackwardWalkHandleItsFirstRow) {
@@ -519,9 +519,9 @@ TEST_F(RunLoop, RunControlCallsWriteTheirFields) {
   EXPECT_TRUE(dz::QX_SHUTDOWN().is_nil());
   EXPECT_TRUE(dz::QX_RESTART().is_nil());
   EXPECT_TRUE(dz::QX_SMSR("Server\\X").is_nil());
-  EXPECT_TRUE(dz::as_field(dz::SHUTDOWN_FLAG).log());
-  EXPECT_TRUE(dz::as_field(dz::RESTART_FLAG).log());
-  EXPECT_EQ(dz::as_field(dz::MAIN_RES).str(), "Server\\X");
+  EXPECT_TRUE(dz::active_field(dz::SHUTDOWN_FLAG).log());
+  EXPECT_TRUE(dz::active_field(dz::RESTART_FLAG).log());
+  EXPECT_EQ(dz::active_field(dz::MAIN_RES).str(), "Server\\X");
   EXPECT_TRUE(probes().log.empty());
 }
 
@@ -588,7 +588,7 @@ TEST_F(RunLoop, PollIsMarkedInTheStateBlock) {
 
 TEST_F(RunLoop, DirectionThatIsNotANumberRaisesAtAnOnBranch) {
   standard_world();
-  dz::as_field(dz::WALK_DIR) = "1";
+  dz::active_field(dz::WALK_DIR) = "1";
   auto e = expect_error([] { dz::QX_FIREON(); });
   EXPECT_EQ(e.gen(), plat::EG_ARG) << dztest::error_text(e);
   EXPECT_EQ(probes().joined(), "S SYS I@1 POLL M");

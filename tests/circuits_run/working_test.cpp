@@ -9,8 +9,8 @@ namespace {
 
 class Working : public RunTest {};
 
-double work_circuit() { return dz::as_field(dz::WORK_CIRCUIT).num(); }
-double work_branch() { return dz::as_field(dz::WORK_BRANCH).num(); }
+double work_circuit() { return dz::active_field(dz::WORK_CIRCUIT).num(); }
+double work_branch() { return dz::active_field(dz::WORK_BRANCH).num(); }
 Value& circuit_field(double row, int f) { return plat::at(dz::tbl(dz::sym::QX_CIRCUITS), row, f); }
 Value& branch_field(double row, int f) { return plat::at(dz::tbl(dz::sym::QX_BRANCHES), row, f); }
 

@@ -25,7 +25,7 @@ TEST_F(ClientTest, LevelThreeDefinesTheClientInTheActiveServer) {
   EXPECT_EQ(plat::var(dz::sym::QX_FLAG).num(), 4);
   EXPECT_EQ(plat::var(dz::sym::QX_FLAG2).num(), 3);
   EXPECT_EQ(plat::var(dz::sym::QX_FLAG3).num(), 4);
-  EXPECT_EQ(dz::as_field(dz::MAIN_RES).str(), "CIRCUITS\\SYS_C1\\B1\\STARTUP");
+  EXPECT_EQ(dz::active_field(dz::MAIN_RES).str(), "CIRCUITS\\SYS_C1\\B1\\STARTUP");
   // STARTUP ran: the shared folder from VETOPATH.TXT.
   EXPECT_EQ(dz::QX_GVSP().str(), shared.path());
 
@@ -37,7 +37,7 @@ TEST_F(ClientTest, LevelThreeDefinesTheClientInTheActiveServer) {
                 {dz::ELECTRON_COUNT, 6}, {dz::CIRCUIT_COUNT, 1}, {dz::BRANCH_COUNT, 2},
                 {dz::RES_COUNT, 9},     {dz::VETO_COUNT, 1},   {dz::CHANNEL_COUNT, 2},
                 {dz::CONN_COUNT, 1},    {dz::CLASS_COUNT, 1},  {dz::OBJECT_COUNT, 1}};
-  for (const Count& c : counts) EXPECT_EQ(dz::as_field(c.field).num(), c.want) << "field " << c.field;
+  for (const Count& c : counts) EXPECT_EQ(dz::active_field(c.field).num(), c.want) << "field " << c.field;
 
   // The nine bindings end the resistance table, in order; no sixth.
   const char* bindings[][2] = {
@@ -71,8 +71,8 @@ TEST_F(ClientTest, LevelThreeDefinesTheClientInTheActiveServer) {
   EXPECT_FALSE(attr("FEEDBACK").log());
   EXPECT_FALSE(attr("MULTISEND").log());
   // The client defines no receiving veto and no input channel.
-  EXPECT_TRUE(plat::is_empty_value(dz::as_field(dz::RECEIVING_VETO)));
-  EXPECT_TRUE(plat::is_empty_value(dz::as_field(dz::INPUT_CHANNEL)));
+  EXPECT_TRUE(plat::is_empty_value(dz::active_field(dz::RECEIVING_VETO)));
+  EXPECT_TRUE(plat::is_empty_value(dz::active_field(dz::INPUT_CHANNEL)));
   // Nothing is written by the definition.
   expect_records({});
 }
@@ -91,9 +91,9 @@ TEST_F(ClientTest, TracingShowsAScreenForEveryRowCreated) {
 TEST_F(ClientTest, EachDefinitionIsCompleteAgain) {
   client();
   dz::QX_IPCLI();
-  EXPECT_EQ(dz::as_field(dz::RES_COUNT).num(), 18);
-  EXPECT_EQ(dz::as_field(dz::CONN_COUNT).num(), 2);
-  EXPECT_EQ(dz::as_field(dz::CLASS_COUNT).num(), 2);
+  EXPECT_EQ(dz::active_field(dz::RES_COUNT).num(), 18);
+  EXPECT_EQ(dz::active_field(dz::CONN_COUNT).num(), 2);
+  EXPECT_EQ(dz::active_field(dz::CLASS_COUNT).num(), 2);
   EXPECT_EQ(rows(dz::sym::QX_RESISTANCES), 18u);
 }
 
@@ -179,7 +179,7 @@ TEST_F(ClientTest, BindWritesSixRecordsToTheGateway) {
     EXPECT_TRUE(gateway_on()) << c.what;
     expect_records({connect_rec(), data_rec("192.168.1.9", 1), data_rec("8080", 1), veto_rec("BIND", 1),
                     veto_rec(c.ms_veto, 1), veto_rec(c.fb_veto, 1)});
-    EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 1) << c.what;
+    EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), 1) << c.what;
   }
 }
 
@@ -204,7 +204,7 @@ TEST_F(ClientTest, ConnectSendsAndDisconnectGoThroughTheGateway) {
   std::vector<std::string> want = {connect_rec(), data_rec("10.1.1.1", 1), data_rec("9000", 1),
                                    veto_rec("CONNECT", 1)};
   expect_records(want);  // A gets no connect record
-  EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({1.0}));
+  EXPECT_EQ(text_of(dz::active_field(dz::ACCEPTED_LIST)), text_of({1.0}));
 
   // The client's connect method left its own connection current.
   dz::QX_CSD("hello");
@@ -351,13 +351,13 @@ TEST_F(ClientTest, TheClientSelectsTheConnectionItsDefinitionMade) {
     shared.copy_fixture("QX2.DBF");
     shared.copy_fixture("QX1.DBF");  // a server created at link level 2 registers there
     c.before();
-    if (dz::active().num() == 0 || dz::as_field(dz::SRV_NAME).str() != "CLIENT") server("CLIENT");
+    if (dz::active().num() == 0 || dz::active_field(dz::SRV_NAME).str() != "CLIENT") server("CLIENT");
     dz::QX_SVSL("3");
     dz::QX_DSAP("CLIENT", "h", "1");
     ASSERT_TRUE(dz::QX_SSAP("CLIENT").log()) << c.what;
     dz::QX_OOP2("VSL3.CONNECT()");
     EXPECT_EQ(dz::sysmem(dz::CUR_CONN).num(), c.own_row) << c.what << "; formerly " << c.old_target;
-    EXPECT_EQ(dz::as_field(dz::SRV_NAME).str(), "CLIENT") << c.what;
+    EXPECT_EQ(dz::active_field(dz::SRV_NAME).str(), "CLIENT") << c.what;
     expect_records({connect_rec(), data_rec("h", 1), data_rec("1", 1), veto_rec("CONNECT", 1)});
     dbf::close_all();
   }

@@ -152,7 +152,7 @@ TEST_F(MethodsTest, NewConnectionAcceptsOnlyAConnect) {
   };
   for (const Case& c : cases) {
     std::size_t before = con().output().size();
-    dz::as_field(dz::EVENT_KIND) = c.kind;
+    dz::active_field(dz::EVENT_KIND) = c.kind;
     // Called by its address: this method needs no method call.
     dz::QX_CALLR("Circuits\\SYS_C1\\B1\\NEW_CONNECTION");
     EXPECT_EQ(con().output().substr(before), c.output) << "kind " << c.kind;
@@ -231,7 +231,7 @@ TEST_F(MethodsTest, FiringTheClientServerRunsStartupAgain) {
   vetopath("\r\n" + shared.path() + "  ");
   dz::QX_SVSP("elsewhere");
   dz::QX_SVSL("1");
-  dz::as_field(dz::SHUTDOWN_FLAG) = true;  // one pass only
+  dz::active_field(dz::SHUTDOWN_FLAG) = true;  // one pass only
   dz::QX_FIREON();
   EXPECT_EQ(dz::QX_GVSP().str(), shared.path());
   EXPECT_EQ(dz::QX_GVSL().num(), 2);

@@ -132,8 +132,8 @@ TEST_F(EndToEndTest, SenderProcessAndFiredReceiver) {
 
   EXPECT_EQ(channel_values(), "d1,d2,d3");
   EXPECT_EQ(plat::rtrim_blanks(dz::QX_GSSNAME().str()), "SENDER");
-  EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 1);
-  EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({1.0}));
+  EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), 1);
+  EXPECT_EQ(text_of(dz::active_field(dz::ACCEPTED_LIST)), text_of({1.0}));
   ASSERT_EQ(count(), 7);
   EXPECT_EQ(plat::rtrim_blanks(stored(1, "QX_R5")), "TRUE");
   EXPECT_FALSE(deleted(1));

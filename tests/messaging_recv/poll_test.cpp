@@ -23,8 +23,8 @@ TEST_F(PollTest, OtherLinkLevelsOpenNothing) {
   dz::QX_SVSL("1");
   dz::QX_SVSP(dir.path() + "/missing");  // an open would fail
   dz::QX_CVSER();
-  EXPECT_TRUE(dz::as_field(dz::FIRST_POLL).log());
-  EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), 0);
+  EXPECT_TRUE(dz::active_field(dz::FIRST_POLL).log());
+  EXPECT_EQ(dz::active_field(dz::MSG_CURSOR).num(), 0);
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
   EXPECT_FALSE(dbf::used());
   EXPECT_TRUE(errors.empty());
@@ -34,20 +34,20 @@ TEST_F(PollTest, FirstPollPassesOverWhatIsThereThenOneRecordPerCall) {
   for (int i = 0; i < 5; ++i) connect_to("T");
   server("T", {"RV"});
   dz::QX_CVSER();
-  EXPECT_FALSE(dz::as_field(dz::FIRST_POLL).log());
-  EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), 5);
+  EXPECT_FALSE(dz::active_field(dz::FIRST_POLL).log());
+  EXPECT_EQ(dz::active_field(dz::MSG_CURSOR).num(), 5);
   EXPECT_TRUE(calls().empty());
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
   dz::QX_CVSER();  // nothing new
-  EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), 5);
+  EXPECT_EQ(dz::active_field(dz::MSG_CURSOR).num(), 5);
   EXPECT_TRUE(calls().empty());
   // Three new records need three polls.
   for (int i = 0; i < 3; ++i) connect_to("T", "S" + std::to_string(i));
   for (int i = 0; i < 3; ++i) {
     dz::QX_CVSER();
-    EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), 6 + i);
+    EXPECT_EQ(dz::active_field(dz::MSG_CURSOR).num(), 6 + i);
     EXPECT_EQ(calls().size(), static_cast<std::size_t>(i + 1));
-    EXPECT_EQ(dz::as_field(dz::PENDING_CONNECT).num(), 6 + i);
+    EXPECT_EQ(dz::active_field(dz::PENDING_CONNECT).num(), 6 + i);
     EXPECT_EQ(plat::rtrim_blanks(dz::QX_GSSNAME().str()), "S" + std::to_string(i));
   }
   dz::QX_CVSER();
@@ -76,8 +76,8 @@ TEST_F(PollTest, AddresseeIsTheServersWholeName) {
     long n = connect_to(c.addressee);
     dz::QX_CVSER();
     EXPECT_EQ(calls().size(), c.handled ? 1u : 0u) << c.server << " / " << c.addressee;
-    EXPECT_EQ(dz::as_field(dz::PENDING_CONNECT).num(), c.handled ? n : 0) << c.server;
-    EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), n) << c.server;
+    EXPECT_EQ(dz::active_field(dz::PENDING_CONNECT).num(), c.handled ? n : 0) << c.server;
+    EXPECT_EQ(dz::active_field(dz::MSG_CURSOR).num(), n) << c.server;
   }
 }
 
@@ -89,7 +89,7 @@ TEST_F(PollTest, ConnectRecordSetsTheSenderAndCallsTheReceivingVetoWithTheFileCl
   EXPECT_EQ(dz::QX_GSSNAME().str(), pad("S", 40));  // as stored, blanks included
   EXPECT_EQ(dz::QX_GSSTYPE().str(), pad("Master", 40));
   EXPECT_EQ(dz::QX_GSSEV().str(), pad("007", 254));
-  EXPECT_EQ(dz::as_field(dz::PENDING_CONNECT).num(), n);
+  EXPECT_EQ(dz::active_field(dz::PENDING_CONNECT).num(), n);
   ASSERT_EQ(calls().size(), 1u);
   EXPECT_EQ(calls()[0].kind.num(), 1);
   EXPECT_FALSE(calls()[0].file_open);
@@ -97,14 +97,14 @@ TEST_F(PollTest, ConnectRecordSetsTheSenderAndCallsTheReceivingVetoWithTheFileCl
   EXPECT_FALSE(deleted(n));
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
   // No matching veto: the slots are set all the same, nothing is called.
-  dz::as_field(dz::RECEIVING_VETO) = "NOSUCH";
-  dz::as_field(dz::EVENT_KIND) = 0.0;
+  dz::active_field(dz::RECEIVING_VETO) = "NOSUCH";
+  dz::active_field(dz::EVENT_KIND) = 0.0;
   long m = connect_to("T", "OTHER");
   dz::QX_CVSER();
   EXPECT_EQ(calls().size(), 1u);
-  EXPECT_EQ(dz::as_field(dz::PENDING_CONNECT).num(), m);
+  EXPECT_EQ(dz::active_field(dz::PENDING_CONNECT).num(), m);
   EXPECT_EQ(plat::rtrim_blanks(dz::QX_GSSNAME().str()), "OTHER");
-  EXPECT_EQ(dz::as_field(dz::EVENT_KIND).num(), 0);
+  EXPECT_EQ(dz::active_field(dz::EVENT_KIND).num(), 0);
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
 }
 
@@ -161,7 +161,7 @@ TEST_F(PollTest, VetoRecordOfAnAcceptedConnection) {
     EXPECT_EQ(seen()[0].received.str(), " stop") << c.what;
     EXPECT_EQ(dz::QX_RVNAME().str(), " stop") << c.what;
     EXPECT_TRUE(deleted(n)) << c.what;
-    EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), c7) << c.what;
+    EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), c7) << c.what;
     EXPECT_EQ(text_of(dz::sysmem(dz::CONN_TARGETS)), text_of({pad(" SENDER", 40)})) << c.what;
     EXPECT_TRUE(dz::QX_RTSV().log()) << c.what;
     EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log()) << c.what;
@@ -185,7 +185,7 @@ TEST_F(PollTest, RecordsOfConnectionsNotHeldArePassedOverForGood) {
   };
   for (const Case& c : cases) {
     dz::QX_CVSER();
-    EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), c.n) << c.what;
+    EXPECT_EQ(dz::active_field(dz::MSG_CURSOR).num(), c.n) << c.what;
     EXPECT_TRUE(calls().empty()) << c.what;
     EXPECT_FALSE(deleted(c.n)) << c.what;
   }
@@ -193,8 +193,8 @@ TEST_F(PollTest, RecordsOfConnectionsNotHeldArePassedOverForGood) {
   holds(7);
   dz::QX_CVSER();
   EXPECT_TRUE(calls().empty());
-  EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), cases[5].n);
-  EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 0);
+  EXPECT_EQ(dz::active_field(dz::MSG_CURSOR).num(), cases[5].n);
+  EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), 0);
 }
 
 TEST_F(PollTest, DataRecordStoresTheTextLessItsPaddingInTheInputChannel) {
@@ -204,7 +204,7 @@ TEST_F(PollTest, DataRecordStoresTheTextLessItsPaddingInTheInputChannel) {
   set_active(t);
   long c = opened();
   first_poll();
-  double count = dz::as_field(dz::ELECTRON_COUNT).num();
+  double count = dz::active_field(dz::ELECTRON_COUNT).num();
   long n = data_to("T", "  word", c);
   // The handler runs before the data are stored.
   actions()["T:RV"] = [] { EXPECT_EQ(plat::len(plat::var(dz::sym::QX_VARS)), 0u); };
@@ -212,7 +212,7 @@ TEST_F(PollTest, DataRecordStoresTheTextLessItsPaddingInTheInputChannel) {
   ASSERT_EQ(rows(dz::sym::QX_VARS), 1u);
   EXPECT_EQ(text_of(row(dz::sym::QX_VARS, 1)),
             text_of({t, 1.0, 1.0, 1.0, count + 1, 2.0, "DATA_BLOCK", "  word"}));
-  EXPECT_EQ(dz::as_field(dz::ELECTRON_COUNT).num(), count + 1);
+  EXPECT_EQ(dz::active_field(dz::ELECTRON_COUNT).num(), count + 1);
   EXPECT_TRUE(deleted(n));
   EXPECT_TRUE(dz::QX_RTSD().log());
   ASSERT_TRUE(dz::QX_OPCH("IN").log());
@@ -229,7 +229,7 @@ TEST_F(PollTest, DataWithoutAnInputChannelAreDroppedAndTheRecordMarked) {
   EXPECT_EQ(rows(dz::sym::QX_VARS), 0u);
   EXPECT_EQ(call_labels(), (std::vector<std::string>{"T:RV"}));
   EXPECT_TRUE(deleted(n));
-  EXPECT_EQ(dz::as_field(dz::ELECTRON_COUNT).num(), 0);
+  EXPECT_EQ(dz::active_field(dz::ELECTRON_COUNT).num(), 0);
 }
 
 TEST_F(PollTest, InputChannelWhoseSubshellIsMissingRaises) {
@@ -281,18 +281,18 @@ TEST_F(PollTest, DisconnectDropsTheConnectionAndMarksBothRecords) {
   ASSERT_EQ(opened(), 9);
   holds(7);
   first_poll();
-  dz::as_field(dz::EVENT_KIND) = 2.0;
-  dz::as_field(dz::CONN_RECNO) = 5.0;
+  dz::active_field(dz::EVENT_KIND) = 2.0;
+  dz::active_field(dz::CONN_RECNO) = 5.0;
   long d = disconnect_to("T", 7);
   dz::QX_CVSER();
-  EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({9.0}));
+  EXPECT_EQ(text_of(dz::active_field(dz::ACCEPTED_LIST)), text_of({9.0}));
   EXPECT_TRUE(deleted(7));
   EXPECT_TRUE(deleted(d));
   EXPECT_FALSE(deleted(6));
   // No handler; the event fields keep their values.
   EXPECT_TRUE(calls().empty());
-  EXPECT_EQ(dz::as_field(dz::EVENT_KIND).num(), 2);
-  EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 5);
+  EXPECT_EQ(dz::active_field(dz::EVENT_KIND).num(), 2);
+  EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), 5);
   long v = veto_to("T", "V", 7);
   dz::QX_CVSER();
   EXPECT_TRUE(calls().empty());
@@ -328,9 +328,9 @@ TEST_F(PollTest, AcceptedListTestAndRemoval) {
   dbf::go_to(2);
   dz::QX_VSL2DFCA(5.0);
   EXPECT_EQ(dbf::record_number(), 2);
-  EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({3.0, 7.0}));
+  EXPECT_EQ(text_of(dz::active_field(dz::ACCEPTED_LIST)), text_of({3.0, 7.0}));
   dz::QX_VSL2DFCA(3.0);
-  EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({7.0}));
+  EXPECT_EQ(text_of(dz::active_field(dz::ACCEPTED_LIST)), text_of({7.0}));
   // Numbers that name no record mark nothing.
   for (double n : {0.0, 9.0, 2.5, -1.0}) dz::QX_VSL2DFCA(n);
   EXPECT_EQ(dbf::record_number(), 2);
@@ -343,16 +343,16 @@ TEST_F(PollTest, ShortenedFileMovesTheCursorBack) {
   server("T", {"RV"});
   for (int i = 0; i < 4; ++i) connect_to("NOBODY");
   first_poll();
-  EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), 4);
+  EXPECT_EQ(dz::active_field(dz::MSG_CURSOR).num(), 4);
   // Another process rewrites the file shorter.
   dbf::close_all();
   dir.copy_fixture("QX2.DBF");
   connect_to("NOBODY");
   dz::QX_CVSER();
-  EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), 1);
+  EXPECT_EQ(dz::active_field(dz::MSG_CURSOR).num(), 1);
   long n = connect_to("T");
   dz::QX_CVSER();
-  EXPECT_EQ(dz::as_field(dz::PENDING_CONNECT).num(), n);
+  EXPECT_EQ(dz::active_field(dz::PENDING_CONNECT).num(), n);
   EXPECT_EQ(calls().size(), 1u);
 }
 
@@ -391,11 +391,11 @@ TEST_F(PollTest, ConnectionNumberMustNameAConnectRecordJoiningTheSender) {
     dz::QX_CVSER();
     EXPECT_EQ(calls().size(), c.handled ? 1u : 0u) << c.what;
     EXPECT_EQ(deleted(n), c.handled) << c.what;
-    EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), n) << c.what;
+    EXPECT_EQ(dz::active_field(dz::MSG_CURSOR).num(), n) << c.what;
   }
   EXPECT_EQ(channel_values(), "a,b");
   // The connections are all still held: nothing was disconnected.
-  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 5u);
+  EXPECT_EQ(plat::len(dz::active_field(dz::ACCEPTED_LIST)), 5u);
 }
 
 TEST_F(PollTest, DataAreStoredUnderTheReceivingServersOwnIds) {
@@ -481,13 +481,13 @@ TEST_F(PollTest, AcceptFromTheReceivingVeto) {
   ASSERT_EQ(n, 7);
   dz::QX_CVSER();
   EXPECT_EQ(plat::rtrim_blanks(stored(7, "QX_R5")), "TRUE");
-  EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({2.0, 7.0}));
-  EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 7);
+  EXPECT_EQ(text_of(dz::active_field(dz::ACCEPTED_LIST)), text_of({2.0, 7.0}));
+  EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), 7);
   EXPECT_EQ(text_of(dz::sysmem(dz::CONN_TARGETS)), text_of({pad(" S", 40)}));
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
   // A second accept, later, lists it again.
   dz::QX_ACCCON();
-  EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({2.0, 7.0, 7.0}));
+  EXPECT_EQ(text_of(dz::active_field(dz::ACCEPTED_LIST)), text_of({2.0, 7.0, 7.0}));
   // The vetos and data that follow are now handled, and the handler can
   // reply on the connection.
   actions()["T:RV"] = [] {
@@ -511,8 +511,8 @@ TEST_F(PollTest, RefuseRewritesOnlyTheMark) {
   dz::QX_CVSER();
   dz::QX_REFCON();
   EXPECT_EQ(stored(n, "QX_R5"), "FALSE");
-  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 0u);
-  EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 0);
+  EXPECT_EQ(plat::len(dz::active_field(dz::ACCEPTED_LIST)), 0u);
+  EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), 0);
   EXPECT_TRUE(dz::sysmem(dz::CONN_TARGETS).is_list());
   EXPECT_EQ(plat::len(dz::sysmem(dz::CONN_TARGETS)), 0u);
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
@@ -528,10 +528,10 @@ TEST_F(PollTest, AnswerBeforeAnyConnectChangesNothing) {
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
   dz::QX_SVSP(dir.path());
-  dz::as_field(dz::PENDING_CONNECT) = 5.0;  // past the end of the file
+  dz::active_field(dz::PENDING_CONNECT) = 5.0;  // past the end of the file
   dz::QX_ACCCON();
-  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 0u);
-  EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 0);
+  EXPECT_EQ(plat::len(dz::active_field(dz::ACCEPTED_LIST)), 0u);
+  EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), 0);
   EXPECT_EQ(stored(1, "QX_R5"), "FALSE");
   EXPECT_EQ(count(), 1);
   EXPECT_EQ(con().output(), "");
@@ -586,8 +586,8 @@ TEST_F(LockedTest, AcceptWithTheRecordLockedStillRecordsTheAccept) {
   hold_record(n);
   dz::QX_ACCCON();
   EXPECT_EQ(con().output(), "\nLock Process Failed");
-  EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({static_cast<double>(n)}));
-  EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), n);
+  EXPECT_EQ(text_of(dz::active_field(dz::ACCEPTED_LIST)), text_of({static_cast<double>(n)}));
+  EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), n);
   dz::QX_REFCON();
   EXPECT_EQ(con().output(), "\nLock Process Failed\nLock Process Failed");
   EXPECT_EQ(release(), 0);
@@ -608,7 +608,7 @@ TEST_F(LockedTest, RecordThatCannotBeMarkedIsNotTriedAgain) {
   dz::QX_CVSER();
   EXPECT_EQ(calls().size(), 1u);
   EXPECT_FALSE(deleted(n));
-  EXPECT_EQ(dz::as_field(dz::MSG_CURSOR).num(), n);
+  EXPECT_EQ(dz::active_field(dz::MSG_CURSOR).num(), n);
 }
 
 }  // namespace

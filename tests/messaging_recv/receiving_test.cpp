@@ -51,7 +51,7 @@ TEST_F(ReceivingTest, EventTestsAnswerAboutTheLastEvent) {
   } cases[] = {{1, true, false, false}, {2, false, true, false}, {3, false, false, true},
                {0, false, false, false}, {4, false, false, false}};
   for (const Case& c : cases) {
-    dz::as_field(dz::EVENT_KIND) = c.kind;
+    dz::active_field(dz::EVENT_KIND) = c.kind;
     EXPECT_EQ(dz::QX_RTCON().log(), c.con) << c.kind;
     EXPECT_EQ(dz::QX_RTSD().log(), c.data) << c.kind;
     EXPECT_EQ(dz::QX_RTSV().log(), c.veto) << c.kind;
@@ -92,7 +92,7 @@ TEST_F(ReceivingTest, AnswerInMemoryGoesToTheServerNamedByTheSender) {
       dz::QX_ON();
       for (const std::string& s : c.servers) {
         server(s, {});
-        dz::as_field(dz::CONN_ACCEPTED) = !accept;  // the opposite, to see the change
+        dz::active_field(dz::CONN_ACCEPTED) = !accept;  // the opposite, to see the change
       }
       dz::sysmem(dz::SENDER_NAME) = c.sender;
       if (accept)
@@ -118,7 +118,7 @@ TEST_F(ReceivingTest, AcceptanceTestByLinkLevel) {
   EXPECT_FALSE(dz::QX_CONACC().log());
   accept(s);
   EXPECT_TRUE(dz::QX_CONACC().log());
-  dz::as_field(dz::CONN_ACCEPTED) = false;
+  dz::active_field(dz::CONN_ACCEPTED) = false;
   // Through the message file the sender may always send.
   dz::QX_SVSL("2");
   EXPECT_TRUE(dz::QX_CONACC().log());

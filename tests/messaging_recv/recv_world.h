@@ -41,7 +41,7 @@ inline std::vector<Call>& calls() {
 inline Value t_event_acting(plat::Args a) {
   msg::t_event(a);
   std::string label = a[0].str();
-  calls().push_back({label, dz::as_field(dz::EVENT_KIND), dz::sysmem(dz::SHARED_FILE_OPEN).log(), dbf::alias()});
+  calls().push_back({label, dz::active_field(dz::EVENT_KIND), dz::sysmem(dz::SHARED_FILE_OPEN).log(), dbf::alias()});
   auto it = actions().find(label);
   if (it != actions().end()) it->second();
   return Value();
@@ -160,16 +160,16 @@ class FileTest : public RecvTest {
   // The first poll of the active server: every record then in the file
   // is passed over.
   void first_poll() {
-    ASSERT_TRUE(dz::as_field(dz::FIRST_POLL).log());
+    ASSERT_TRUE(dz::active_field(dz::FIRST_POLL).log());
     dz::QX_CVSER();
   }
   // The active server holds connection n as if it had opened it.
-  static void holds(double n) { plat::append(dz::as_field(dz::ACCEPTED_LIST), n); }
+  static void holds(double n) { plat::append(dz::active_field(dz::ACCEPTED_LIST), n); }
   // A connection the active server holds: a connect record from `from`
   // to `to`, written before the first poll (which passes over it), and
   // its number in the accepted list. Returns that number.
   long opened(const std::string& to = "T", const std::string& from = "S") {
-    EXPECT_TRUE(dz::as_field(dz::FIRST_POLL).log()) << "a connection is opened before the first poll";
+    EXPECT_TRUE(dz::active_field(dz::FIRST_POLL).log()) << "a connection is opened before the first poll";
     long n = connect_to(to, from);
     holds(static_cast<double>(n));
     return n;

@@ -66,8 +66,8 @@ TEST_F(MessagingTest, ConnectCallsEachTargetsReceivingVetoWithTheTargetActive) {
   EXPECT_EQ(dz::sysmem(dz::SENDER_TYPE).str(), "Slave");
   EXPECT_EQ(dz::sysmem(dz::SENDER_EIGEN).str(), "000");
   // Nothing of the message file is touched at level 1.
-  EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 0);
-  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 0u);
+  EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), 0);
+  EXPECT_EQ(plat::len(dz::active_field(dz::ACCEPTED_LIST)), 0u);
 }
 
 TEST_F(MessagingTest, ReceivingVetoIsTheLastOwnVetoMatchingByPrefix) {
@@ -141,7 +141,7 @@ TEST_F(MessagingTest, DataSendStoresAfterEveryReceivingVeto) {
   EXPECT_EQ(text_of(row(dz::sym::QX_VARS, 1)), text_of({a, 1.0, 1.0, 1.0, 1.0, 2.0, "DATA_BLOCK", 42.0}));
   EXPECT_EQ(text_of(row(dz::sym::QX_VARS, 2)), text_of({b, 1.0, 1.0, 1.0, 1.0, 2.0, "DATA_BLOCK", 42.0}));
   EXPECT_EQ(dz::server_field(Value(a), dz::ELECTRON_COUNT).num(), 1);
-  EXPECT_EQ(dz::as_field(dz::ELECTRON_COUNT).num(), 0);  // the sender's
+  EXPECT_EQ(dz::active_field(dz::ELECTRON_COUNT).num(), 0);  // the sender's
   EXPECT_EQ(dz::active().num(), s);
   // A list is stored as it is: the same list.
   Value list = Value::list_of({1.0, "x"});
@@ -264,7 +264,7 @@ TEST_F(MessagingTest, DisconnectForgetsTheConnectionOnly) {
   EXPECT_EQ(dz::sysmem(dz::CUR_CONN).num(), 0);
   EXPECT_TRUE(dz::sysmem(dz::CONN_TARGETS).is_number());
   EXPECT_EQ(dz::sysmem(dz::CONN_TARGETS).num(), 0);
-  EXPECT_TRUE(dz::as_field(dz::CONN_ACCEPTED).log());
+  EXPECT_TRUE(dz::active_field(dz::CONN_ACCEPTED).log());
   // Still accepted: the sends return no value and do nothing.
   std::size_t vars = rows(dz::sym::QX_VARS);
   EXPECT_TRUE(dz::QX_CSV("RV").is_nil());

@@ -87,8 +87,8 @@ TEST_F(MessageFileTest, ConnectAndSendsWriteOneRecordPerTarget) {
   want.push_back("1|S|Master|007|A|FALSE");
   want.push_back("1|S|Master|007| b|FALSE");  // the target as written (trailing blank cut by the readers)
   expect_records(want);
-  EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 5);
-  EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({4.0, 5.0}));
+  EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), 5);
+  EXPECT_EQ(text_of(dz::active_field(dz::ACCEPTED_LIST)), text_of({4.0, 5.0}));
   EXPECT_EQ(dz::sysmem(dz::SENDER_TYPE).str(), "Master");
   // The sends need no accept at level 2. To several targets each record
   // carries the number of the sender's own connect record to its target,
@@ -107,8 +107,8 @@ TEST_F(MessageFileTest, ConnectAndSendsWriteOneRecordPerTarget) {
   EXPECT_TRUE(seen().empty());
   EXPECT_EQ(dz::sysmem(dz::CUR_CONN).num(), 1);
   EXPECT_EQ(plat::len(dz::sysmem(dz::CONN_TARGETS)), 2u);
-  EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 5);
-  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 2u);
+  EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), 5);
+  EXPECT_EQ(plat::len(dz::active_field(dz::ACCEPTED_LIST)), 2u);
   // The message file is closed after each operation, and its freed work
   // area stays current.
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
@@ -178,7 +178,7 @@ TEST_F(MessageFileTest, ValuesThatAreNotTextsRaiseWithNothingWritten) {
        }},
       {"a sender name that is not a text",
        [] {
-         dz::as_field(dz::SRV_NAME) = true;
+         dz::active_field(dz::SRV_NAME) = true;
          dz::QX_CCONNECT();
        }},
   };
@@ -206,8 +206,8 @@ TEST_F(MessageFileTest, LockHeldByAnotherProcessWritesNothing) {
   // One line per refused record; no retry, nothing recorded for them.
   EXPECT_EQ(con().output(), std::string("\nLock Process Failed").append("\nLock Process Failed")
                                 .append("\nLock Process Failed\nLock Process Failed"));
-  EXPECT_EQ(dz::as_field(dz::CONN_RECNO).num(), 0);
-  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 0u);
+  EXPECT_EQ(dz::active_field(dz::CONN_RECNO).num(), 0);
+  EXPECT_EQ(plat::len(dz::active_field(dz::ACCEPTED_LIST)), 0u);
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
   child->send("done");
   EXPECT_EQ(child->wait(), 0);
@@ -229,7 +229,7 @@ TEST_F(MessageFileTest, LockHeldBeyondTheBoundInRealTime) {
   EXPECT_EQ(con().output(), "\nLock Process Failed");
   EXPECT_GE(waited, dz::shared::kLockWaitSeconds);
   EXPECT_LT(waited, dz::shared::kLockWaitSeconds + 1);
-  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 0u);
+  EXPECT_EQ(plat::len(dz::active_field(dz::ACCEPTED_LIST)), 0u);
   child->send("done");
   EXPECT_EQ(child->wait(), 0);
   EXPECT_TRUE(records().empty());
@@ -245,7 +245,7 @@ TEST_F(MessageFileTest, LockLetGoWithinTheBoundWritesEachRecordOnce) {
   EXPECT_EQ(holder->wait(), 0);
   EXPECT_EQ(con().output(), "");
   expect_records({"1|S|Slave|000|A|FALSE", "1|S|Slave|000|B|FALSE"});
-  EXPECT_EQ(text_of(dz::as_field(dz::ACCEPTED_LIST)), text_of({1.0, 2.0}));
+  EXPECT_EQ(text_of(dz::active_field(dz::ACCEPTED_LIST)), text_of({1.0, 2.0}));
 }
 
 // A message file that lacks one of the six fields.
@@ -269,7 +269,7 @@ TEST_F(MissingFieldTest, ConnectRaisesNamingTheFieldAndLeavesTheFileAsItWas) {
   EXPECT_EQ(read_bytes(qx2), before);
   EXPECT_FALSE(dz::sysmem(dz::SHARED_FILE_OPEN).log());
   EXPECT_FALSE(dbf::used());
-  EXPECT_EQ(plat::len(dz::as_field(dz::ACCEPTED_LIST)), 0u);
+  EXPECT_EQ(plat::len(dz::active_field(dz::ACCEPTED_LIST)), 0u);
   auto holder = hold_file_lock(qx2);  // no lock outlived the call
   ASSERT_TRUE(holder);
   holder->send("done");

@@ -29,7 +29,7 @@ inline std::vector<Seen>& seen() {
 // T_EVENT('label'): the call text of every test handler.
 inline Value t_event(plat::Args a) {
   const Value& as = dz::active();
-  seen().push_back({a[0].str(), as.num(), dz::as_field(dz::EVENT_KIND), dz::as_field(dz::RECEIVED_VETO),
+  seen().push_back({a[0].str(), as.num(), dz::active_field(dz::EVENT_KIND), dz::active_field(dz::RECEIVED_VETO),
                     plat::len(plat::var(dz::sym::QX_VARS))});
   return Value();
 }
@@ -38,7 +38,7 @@ inline Value t_event(plat::Args a) {
 // link level 2, else the active server's CONN_ACCEPTED.
 inline Value conacc_double(plat::Args) {
   if (plat::equals(dz::sysmem(dz::LINK_LEVEL), Value(2.0))) return true;
-  return dz::as_field(dz::CONN_ACCEPTED);
+  return dz::active_field(dz::CONN_ACCEPTED);
 }
 
 inline std::vector<std::string> labels() {

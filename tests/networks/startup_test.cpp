@@ -48,7 +48,7 @@ TEST_F(FireTest, EventServersRegisterTheirHooksAndWalkNoCircuit) {
     runnable("M");
     // Returns at once: no idle resistance, no poll, no circuit entry.
     EXPECT_EQ(fire(), c.calls) << c.type;
-    EXPECT_FALSE(dz::as_field(dz::SHUTDOWN_FLAG).log()) << c.type;
+    EXPECT_FALSE(dz::active_field(dz::SHUTDOWN_FLAG).log()) << c.type;
   }
 }
 

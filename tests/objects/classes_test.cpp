@@ -114,7 +114,7 @@ TEST_F(ClassTest, SecondObjectOfOneNameInitialisesTheFirst) {
   branch("C", "B", {"INIT"});
   bind("C\\B", "INIT", "M_INIT3");
   calls().actions["M_INIT3"] = [](plat::Args) {
-    dz::QX_OOP1("THIS.SPEED", dz::as_field(dz::OBJECT_COUNT));
+    dz::QX_OOP1("THIS.SPEED", dz::active_field(dz::OBJECT_COUNT));
     return Value();
   };
   dz::QX_NCLASS("PUMPS", "", "D:S:U", "C\\B");

@@ -326,7 +326,7 @@ TEST_F(PathTest, MissingInitialisationIsSilent) {
   gateway();
   dz::QX_OOP2("VSL3.STARTUP()");
   calls().log.clear();
-  dz::as_field(dz::THIS_OBJECT) = "X";
+  dz::active_field(dz::THIS_OBJECT) = "X";
   for (const char* p : {"VSL3.INIT()", "VSL3.CLASSINIT()", "VSL3.INITIALIZE()", "VSL3.INIT", "VSL3.ClassInit(1)"})
     EXPECT_TRUE(dz::QX_OOP2(p).is_nil()) << p;
   EXPECT_EQ(text(field_of_as(dz::THIS_OBJECT)), "\"X\"");
@@ -360,7 +360,7 @@ TEST_F(PathTest, NestedMethodCallsGiveTheOuterItsFieldsBack) {
     dz::QX_OOP2("OTHER.SENDDATA()");
     // After the inner call the outer method still runs as a method of VSL3.
     EXPECT_TRUE(dz::QX_CASMETHOD().log());
-    EXPECT_EQ(dz::as_field(dz::THIS_OBJECT).str(), "VSL3");
+    EXPECT_EQ(dz::active_field(dz::THIS_OBJECT).str(), "VSL3");
     return Value();
   };
   dz::QX_OOP2("VSL3.CONNECT()");

@@ -11,8 +11,8 @@ Value method_body(plat::Args a) {
   std::string name;
   int line = 0;
   plat::frame_at(0, &name, &line);
-  const Value& in = dz::as_field(dz::IN_METHOD);
-  std::string entry = name + " this=" + dz::as_field(dz::THIS_OBJECT).as_str("THIS_OBJECT") +
+  const Value& in = dz::active_field(dz::IN_METHOD);
+  std::string entry = name + " this=" + dz::active_field(dz::THIS_OBJECT).as_str("THIS_OBJECT") +
                       " in=" + (in.is_logical() && in.log() ? "T" : "F") + " (";
   for (std::size_t i = 0; i < a.count(); ++i) entry += (i ? "," : "") + plat::describe(a[i]);
   calls().log.push_back(entry + ")");

@@ -53,7 +53,7 @@ class ObjTest : public dztest::DezedTest {
   };
   Quit expect_quit(const std::function<void()>& f);
 
-  Value field_of_as(int f) { return dz::as_field(f); }
+  Value field_of_as(int f) { return dz::active_field(f); }
   static std::string text(const Value& v) { return plat::describe(v); }
   static std::string log_text();
 };
