@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "access/access_fixture.h"
+#include "support/access_fixture.h"
 
 namespace dztest {
 namespace {

@@ -1,5 +1,5 @@
 // Selecting, loading and saving a subshell, and creating electrons in it.
-#include "access/access_fixture.h"
+#include "support/access_fixture.h"
 
 namespace dztest {
 namespace {
@@ -178,7 +178,7 @@ TEST_F(AccessTest, LoadKeepsAPrivateOfTheSameName) {
   select("A", "K", "S");
   // Inside a procedure that owns a private X the load assigns that private.
   static Value seen;
-  ProcSwap p("ACCESS_PROBE", [](plat::Args) -> Value {
+  ProcStandIn p("ACCESS_PROBE", [](plat::Args) -> Value {
     plat::declare_private(plat::intern("X"), 1.0);
     dz::QX_LOADSUBSHELL();
     seen = plat::var("X");

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "access/access_fixture.h"
 #include "platform/core/eval.h"
+#include "support/access_fixture.h"
 
 namespace dztest {
 namespace {

@@ -1,8 +1,8 @@
 // Element lists held in application variables, domains and marks.
 #include <vector>
 
-#include "access/access_fixture.h"
 #include "platform/core/eval.h"
+#include "support/access_fixture.h"
 
 namespace dztest {
 namespace {
@@ -92,7 +92,7 @@ TEST_F(ListTest, TheListIsReachedAfreshByItsName) {
   EXPECT_EQ(text_of(first), "{5}");
   EXPECT_EQ(mylist(), "{1, 5}");
   // A list held in a private of a running procedure is reached as well.
-  ProcSwap p("LIST_PROBE", [](plat::Args) -> Value {
+  ProcStandIn p("LIST_PROBE", [](plat::Args) -> Value {
     plat::declare_private(plat::intern("MYLIST"), Value::new_list());
     dz::QX_AETL();
     return plat::var("MYLIST");

@@ -2,13 +2,18 @@
 // state it leaves, the command-line words and STARTSERVER.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <memory>
+
 #include "app/app.h"
 #include "dezed/dezed.h"
-#include "errorsys/child_support.h"
 #include "errorsys/errorsys.h"
 #include "platform/kit/kit.h"
 #include "platform/os/os.h"
+#include "support/report_support.h"
 #include "support/runtime_fixture.h"
+#include "support/tmpdir.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <ctime>
 #include <regex>
 
-#include "errorsys/child_support.h"
+#include "support/child_process.h"
+#include "support/tmpdir.h"
 
 namespace {
 

@@ -2,9 +2,12 @@
 // program's handler: the log names goal, step, resistance and relative line.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/app.h"
-#include "errorsys/child_support.h"
 #include "errorsys/errorsys.h"
+#include "support/report_support.h"
+#include "support/tmpdir.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "dezed/circuits/binding_index.h"
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace dztest {
 namespace {

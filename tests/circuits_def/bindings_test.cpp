@@ -4,7 +4,7 @@
 
 #include "dezed/circuits/binding_index.h"
 #include "platform/dbf/dbf.h"
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 #include "support/tmpdir.h"
 
 namespace dztest {

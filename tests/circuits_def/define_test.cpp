@@ -2,7 +2,7 @@
 // handler fill-ins in veto-and-channel mode.
 #include <functional>
 
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace dztest {
 namespace {

@@ -49,19 +49,6 @@ Probes& probes() {
   return p;
 }
 
-ProcStandIn::ProcStandIn(const char* name, plat::ProcFn fn) : sym_(plat::intern(name)) {
-  if (sym_->proc) {
-    had_ = true;
-    old_ = sym_->proc->fn;
-  }
-  plat::register_proc(name, fn);
-}
-
-ProcStandIn::~ProcStandIn() {
-  if (had_) sym_->proc->fn = old_;
-  else sym_->proc = nullptr;
-}
-
 void RunTest::SetUp() {
   dztest::RuntimeTest::SetUp();
   dz::register_procs();
@@ -74,8 +61,8 @@ void RunTest::SetUp() {
               P{"T_M3", probe_M3}, P{"T_R1", probe_R1}, P{"T_R2", probe_R2}, P{"T_R3", probe_R3},
               P{"T_R4", probe_R4}, P{"T_I", probe_I}, P{"T_J", probe_J}})
     plat::register_proc(p.name, p.fn);
-  stand_ins_.push_back(std::make_unique<ProcStandIn>("QX_SYSWORK", sys_probe));
-  stand_ins_.push_back(std::make_unique<ProcStandIn>("QX_CVSER", probe_POLL));
+  stand_ins_.push_back(std::make_unique<dztest::ProcStandIn>("QX_SYSWORK", sys_probe));
+  stand_ins_.push_back(std::make_unique<dztest::ProcStandIn>("QX_CVSER", probe_POLL));
   dz::QX_ON();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dezed/dezed.h"
+#include "support/proc_stand_in.h"
 #include "support/runtime_fixture.h"
 
 namespace runtest {
@@ -34,21 +35,6 @@ struct Probes {
 
 Probes& probes();
 
-// A procedure registered for the length of one test, put back afterwards
-// (or unregistered again when it was not registered before).
-class ProcStandIn {
- public:
-  ProcStandIn(const char* name, plat::ProcFn fn);
-  ~ProcStandIn();
-  ProcStandIn(const ProcStandIn&) = delete;
-  ProcStandIn& operator=(const ProcStandIn&) = delete;
-
- private:
-  plat::Symbol* sym_;
-  plat::ProcFn old_ = nullptr;
-  bool had_ = false;
-};
-
 // Fixture: the framework switched on, probes registered and reset,
 // QX_SYSWORK answering probes().sys_answer and QX_CVSER recording "POLL".
 class RunTest : public dztest::RuntimeTest {
@@ -57,7 +43,7 @@ class RunTest : public dztest::RuntimeTest {
   void TearDown() override;
 
  private:
-  std::vector<std::unique_ptr<ProcStandIn>> stand_ins_;
+  std::vector<std::unique_ptr<dztest::ProcStandIn>> stand_ins_;
 };
 
 // ---- Builders (circuit mode is set by circuit()) ----

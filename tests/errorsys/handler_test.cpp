@@ -6,15 +6,17 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include "dezed/dezed.h"
-#include "errorsys/child_support.h"
 #include "errorsys/errorsys.h"
 #include "platform/core/eval.h"
 #include "platform/kit/kit.h"
 #include "platform/os/textfile.h"
 #include "support/faults.h"
+#include "support/report_support.h"
 #include "support/runtime_fixture.h"
+#include "support/tmpdir.h"
 
 namespace {
 

@@ -12,10 +12,13 @@
 
 #include <chrono>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
-#include "errorsys/child_support.h"
 #include "support/child_process.h"
+#include "support/report_support.h"
+#include "support/tmpdir.h"
 
 namespace {
 

@@ -5,13 +5,18 @@
 // ends with exit code 1 and leaves each file byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <list>
 
 #include "dezed/dezed.h"
-#include "errorsys/child_support.h"
 #include "support/dbfread.h"
 #include "support/faults.h"
+#include "support/report_support.h"
+#include "support/tmpdir.h"
 
 namespace {
 

@@ -2,13 +2,19 @@
 // record byte for byte, the boxes, the exit code, and what changes them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "dezed/dezed.h"
-#include "errorsys/child_support.h"
 #include "errorsys/errorsys.h"
 #include "platform/dbf/dbf.h"
 #include "platform/kit/kit.h"
+#include "support/report_support.h"
+#include "support/tmpdir.h"
 
 namespace {
 

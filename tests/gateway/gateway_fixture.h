@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/dbf/dbf.h"
-#include "store/dezed_fixture.h"
 #include "support/dbfread.h"
+#include "support/dezed_fixture.h"
 #include "support/tmpdir.h"
 
 namespace dztest::gw {

@@ -140,7 +140,7 @@ Value acccon_count(plat::Args) {
 
 TEST_F(MethodsTest, NewConnectionAcceptsOnlyAConnect) {
   client();
-  ProcSwap acccon("QX_ACCCON", &acccon_count);
+  ProcStandIn acccon("QX_ACCCON", &acccon_count);
   struct Case {
     double kind;
     const char* output;

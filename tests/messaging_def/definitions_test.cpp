@@ -1,7 +1,7 @@
 // Veto, channel and connection definitions, and selecting a connection.
 #include <functional>
 
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace dztest {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "messaging_send/world.h"
 #include "platform/dbf/dbf.h"
+#include "support/messaging_world.h"
 #include "support/tmpdir.h"
 
 namespace dztest::recv {
@@ -61,7 +61,7 @@ class RecvTest : public msg::MessagingTest {
     calls().clear();
     plat::register_proc("T_EVENT", &t_event_acting);
     // The sending tests stand a double in; these use the real one.
-    real_conacc_ = std::make_unique<ProcSwap>("QX_CONACC", &dz::QX_CONACC_body);
+    real_conacc_ = std::make_unique<ProcStandIn>("QX_CONACC", &dz::QX_CONACC_body);
   }
   void TearDown() override {
     actions().clear();
@@ -70,7 +70,7 @@ class RecvTest : public msg::MessagingTest {
   }
 
  private:
-  std::unique_ptr<ProcSwap> real_conacc_;
+  std::unique_ptr<ProcStandIn> real_conacc_;
 };
 
 // Values of the data elements in the active server's input channel, joined

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "messaging_send/world.h"
+#include "support/messaging_world.h"
 
 namespace dztest::msg {
 namespace {
@@ -245,7 +245,7 @@ TEST_F(MessagingTest, SecondPassReadsTheTargetsAgain) {
   dz::QX_CCONNECT();
   accept(s);
   seen().clear();
-  ProcSwap retarget("T_EVENT", [](plat::Args a) {
+  ProcStandIn retarget("T_EVENT", [](plat::Args a) {
     if (a[0].str() == "A:RV") dz::sysmem(dz::CONN_TARGETS) = Value::list_of({"B"});
     return t_event(a);
   });

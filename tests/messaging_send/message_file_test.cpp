@@ -4,17 +4,21 @@
 // process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "dezed/store/shared.h"
-#include "errorsys/child_support.h"
-#include "messaging_send/world.h"
 #include "platform/dbf/dbf.h"
 #include "support/child_process.h"
 #include "support/dbfread.h"
+#include "support/messaging_world.h"
+#include "support/report_support.h"
 #include "support/tmpdir.h"
 
 namespace dztest::msg {
@@ -364,14 +368,14 @@ class GatewayRouteTest : public MessageFileTest {
   void SetUp() override {
     MessageFileTest::SetUp();
     gateway_log().clear();
-    swaps_.push_back(std::make_unique<ProcSwap>("QX_SSAP", [](plat::Args a) {
+    swaps_.push_back(std::make_unique<ProcStandIn>("QX_SSAP", [](plat::Args a) {
       gateway_log().push_back("SSAP:" + a[0].str());
       return Value(a[0].str() == "GW");
     }));
-    swaps_.push_back(std::make_unique<ProcSwap>("QX_L3CON", [](plat::Args) { return log_call("L3CON"); }));
-    swaps_.push_back(std::make_unique<ProcSwap>("QX_L3SV", [](plat::Args a) { return log_call("L3SV:" + a[0].str()); }));
-    swaps_.push_back(std::make_unique<ProcSwap>("QX_L3SD", [](plat::Args a) { return log_call("L3SD:" + a[0].str()); }));
-    swaps_.push_back(std::make_unique<ProcSwap>("QX_L3DIS", [](plat::Args) { return log_call("L3DIS"); }));
+    swaps_.push_back(std::make_unique<ProcStandIn>("QX_L3CON", [](plat::Args) { return log_call("L3CON"); }));
+    swaps_.push_back(std::make_unique<ProcStandIn>("QX_L3SV", [](plat::Args a) { return log_call("L3SV:" + a[0].str()); }));
+    swaps_.push_back(std::make_unique<ProcStandIn>("QX_L3SD", [](plat::Args a) { return log_call("L3SD:" + a[0].str()); }));
+    swaps_.push_back(std::make_unique<ProcStandIn>("QX_L3DIS", [](plat::Args) { return log_call("L3DIS"); }));
   }
   void TearDown() override {
     swaps_.clear();
@@ -384,7 +388,7 @@ class GatewayRouteTest : public MessageFileTest {
   }
 
  private:
-  std::vector<std::unique_ptr<ProcSwap>> swaps_;
+  std::vector<std::unique_ptr<ProcStandIn>> swaps_;
 };
 
 enum class Call { Connect, Veto, Data, Disconnect };
@@ -445,13 +449,13 @@ TEST_F(GatewayRouteTest, GatewayMethodsReachTheGatewayServerByRecords) {
   // The wrappers as the gateway client runs them: the connect method
   // selects the client's own connection to "TCPIP" and connects; the send
   // wrappers switch the gateway off for the length of the method.
-  ProcSwap l3con("QX_L3CON", [](plat::Args) {
+  ProcStandIn l3con("QX_L3CON", [](plat::Args) {
     gateway_log().push_back("L3CON");
     EXPECT_TRUE(dz::QX_SCC("SYS", "", "", "").log());
     dz::QX_CCONNECT();
     return Value();
   });
-  ProcSwap l3sv("QX_L3SV", [](plat::Args a) {
+  ProcStandIn l3sv("QX_L3SV", [](plat::Args a) {
     gateway_log().push_back("L3SV");
     dz::sysmem(dz::GATEWAY_ON) = false;
     dz::QX_CSV(a[0]);

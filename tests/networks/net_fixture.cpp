@@ -49,10 +49,10 @@ void NetTest::TearDown() {
 void NetTest::probe(const std::string& name) { plat::register_proc("T_" + name, probe_body); }
 
 void NetTest::stand_in_hooks_and_poll() {
-  stand_ins_.push_back(std::make_unique<StandIn>("QX_SRDATA", stand_in_SRDATA));
-  stand_ins_.push_back(std::make_unique<StandIn>("QX_SRCODE", stand_in_SRCODE));
-  stand_ins_.push_back(std::make_unique<StandIn>("QX_SRVETO", stand_in_SRVETO));
-  stand_ins_.push_back(std::make_unique<StandIn>("QX_CVSER", stand_in_POLL));
+  stand_ins_.push_back(std::make_unique<dztest::ProcStandIn>("QX_SRDATA", stand_in_SRDATA));
+  stand_ins_.push_back(std::make_unique<dztest::ProcStandIn>("QX_SRCODE", stand_in_SRCODE));
+  stand_ins_.push_back(std::make_unique<dztest::ProcStandIn>("QX_SRVETO", stand_in_SRVETO));
+  stand_ins_.push_back(std::make_unique<dztest::ProcStandIn>("QX_CVSER", stand_in_POLL));
 }
 
 double NetTest::server(const char* name, const char* type, const char* eigen) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace nettest {
 
@@ -31,26 +31,6 @@ Log& log();
 
 // Records the entry "NAME@<active server>" and runs the action of NAME.
 void record(const std::string& name);
-
-// Registers a procedure under `name` for one test and leaves the name as it
-// found it (unregistered when it was).
-class StandIn {
- public:
-  StandIn(const char* name, plat::ProcFn fn) : sym_(plat::intern(name)) {
-    if (sym_->proc) old_ = sym_->proc->fn;
-    plat::register_proc(name, fn);
-  }
-  ~StandIn() {
-    if (old_) sym_->proc->fn = old_;
-    else sym_->proc = nullptr;
-  }
-  StandIn(const StandIn&) = delete;
-  StandIn& operator=(const StandIn&) = delete;
-
- private:
-  plat::Symbol* sym_;
-  plat::ProcFn old_ = nullptr;
-};
 
 class NetTest : public dztest::DezedTest {
  protected:
@@ -74,7 +54,7 @@ class NetTest : public dztest::DezedTest {
   static Value& slot(int s) { return dz::sysmem(s); }
 
  private:
-  std::vector<std::unique_ptr<StandIn>> stand_ins_;
+  std::vector<std::unique_ptr<dztest::ProcStandIn>> stand_ins_;
 };
 
 }  // namespace nettest

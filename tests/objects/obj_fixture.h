@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace objtest {
 

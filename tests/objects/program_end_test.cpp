@@ -2,7 +2,18 @@
 // reaches standard output and the program ends with a failure's exit code.
 #include <gtest/gtest.h>
 
-#include "errorsys/child_support.h"
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/app.h"
+#include "dezed/dezed.h"
+#include "platform/core/runtime.h"
+#include "platform/os/clock.h"
+#include "platform/os/console.h"
+#include "support/child_process.h"
+#include "support/tmpdir.h"
 
 namespace {
 

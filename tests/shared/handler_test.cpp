@@ -2,7 +2,7 @@
 // logged with the operating system's code and the program ends.
 #include <gtest/gtest.h>
 
-#include "errorsys/child_support.h"
+#include "support/report_support.h"
 #include "support/tmpdir.h"
 
 namespace dztest {

@@ -11,9 +11,9 @@
 #include "dezed/store/shared.h"
 #include "platform/dbf/dbf.h"
 #include "platform/os/textfile.h"
-#include "store/dezed_fixture.h"
 #include "support/child_process.h"
 #include "support/dbfread.h"
+#include "support/dezed_fixture.h"
 #include "support/tmpdir.h"
 
 namespace dztest {
@@ -56,7 +56,7 @@ TEST_F(SharedTest, FolderIsKeptAsGiven) {
 TEST_F(SharedTest, RegistersOnlyAtLinkLevelTwo) {
   // Level 3 is stored as 2 with the gateway on; its client definition is
   // not what is tested here.
-  ProcSwap gateway("QX_L3STARTUP", [](plat::Args) { return Value(); });
+  ProcStandIn gateway("QX_L3STARTUP", [](plat::Args) { return Value(); });
   struct Case {
     const char* level;
     bool registers;

@@ -1,5 +1,5 @@
 // Reactions, their items and the four item cursors.
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace dztest {
 namespace {

@@ -1,8 +1,8 @@
 // A new server at link level 2 goes into the shared server register; at
 // any other level no file is touched.
 #include "platform/dbf/dbf.h"
-#include "store/dezed_fixture.h"
 #include "support/dbfread.h"
+#include "support/dezed_fixture.h"
 #include "support/tmpdir.h"
 
 namespace dztest {

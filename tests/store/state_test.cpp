@@ -2,7 +2,7 @@
 // server trace screen.
 #include <set>
 
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace dztest {
 namespace {
@@ -201,7 +201,7 @@ Value l3_probe(plat::Args) {
 }
 
 TEST_F(StateTest, LevelThreeIsTwoWithTheGatewayClient) {
-  ProcSwap swap("QX_L3STARTUP", &l3_probe);
+  ProcStandIn swap("QX_L3STARTUP", &l3_probe);
   g_l3_calls = 0;
   dz::QX_NEWSERVER("A", "Slave", "000");
   dz::QX_SVSL("3");

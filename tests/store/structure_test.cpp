@@ -2,7 +2,7 @@
 #include <functional>
 #include <map>
 
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace dztest {
 namespace {

@@ -1,5 +1,5 @@
 // Vessels and the vessel cursor.
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace dztest {
 namespace {
@@ -146,7 +146,7 @@ Value select_probe(plat::Args a) {
 }
 
 TEST_F(VesselTest, SelectAtomPassesTheTrimmedName) {
-  ProcSwap swap("QX_SELECT", &select_probe);
+  ProcStandIn swap("QX_SELECT", &select_probe);
   vessel("V", {" \tpump  "});
   dz::QX_OVESSEL("V");
   dz::QX_SAA();

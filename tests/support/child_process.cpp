@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,15 +10,36 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
+
+#include "support/tmpdir.h"
 
 namespace dztest {
+
+namespace {
+
+// Forks with nothing buffered, so that nothing is written twice.
+pid_t fork_flushed() {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  return pid;
+}
+
+// Waits for the child's end; its wait status.
+int reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+}  // namespace
 
 ChildProcess::ChildProcess(Body body) {
   int to_child[2], to_parent[2];
   if (pipe(to_child) < 0 || pipe(to_parent) < 0) throw std::runtime_error("pipe failed");
-  std::fflush(nullptr);  // nothing buffered is written twice
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
+  pid_ = fork_flushed();
   if (pid_ == 0) {
     close(to_child[1]);
     close(to_parent[0]);
@@ -85,11 +107,85 @@ std::string ChildProcess::receive(double timeout_s) {
 
 int ChildProcess::wait() {
   if (status_ >= 0 || pid_ <= 0) return status_;
-  int st = 0;
-  while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
-  }
+  int st = reap(pid_);
   status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
   return status_;
+}
+
+ChildResult collect(pid_t pid, const std::string& out_file, const std::string& err_file, double limit_s) {
+  ChildResult r;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_s);
+  int status = 0;
+  for (;;) {
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid || (w < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      r.timed_out = true;
+      kill(pid, SIGKILL);
+      status = reap(pid);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  r.exit_code = !r.timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = read_bytes(out_file);
+  r.err = read_bytes(err_file);
+  return r;
+}
+
+void redirect(int in_fd, const std::string& out_file, const std::string& err_file) {
+  int in = in_fd >= 0 ? in_fd : open("/dev/null", O_RDONLY);
+  int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+}
+
+pid_t start_child(const std::function<void()>& body, const std::string& out_file, const std::string& err_file) {
+  pid_t pid = fork_flushed();
+  if (pid == 0) {
+    redirect(-1, out_file, err_file);
+    int code = kBodyReturned;
+    try {
+      body();
+    } catch (...) {
+      code = kBodyThrew;
+    }
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  return pid;
+}
+
+ChildResult run_child(const std::function<void()>& body, double limit_s) {
+  TmpDir io;
+  pid_t pid = start_child(body, io.file("out"), io.file("err"));
+  return collect(pid, io.file("out"), io.file("err"), limit_s);
+}
+
+ChildResult run_program(const std::vector<std::string>& argv, const std::string& cwd, const std::string& input) {
+  TmpDir io;
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork_flushed();
+  if (pid == 0) {
+    close(fds[1]);
+    redirect(fds[0], io.file("out"), io.file("err"));
+    if (chdir(cwd.c_str()) != 0) _exit(kBodyThrew);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(kBodyThrew);
+  }
+  close(fds[0]);
+  if (!input.empty()) {
+    ssize_t w = write(fds[1], input.data(), input.size());
+    (void)w;
+  }
+  close(fds[1]);
+  return collect(pid, io.file("out"), io.file("err"));
 }
 
 }  // namespace dztest

@@ -47,7 +47,7 @@ TEST_F(RecordIndexTest, ARecordRewrittenDuringASearchLeavesTheFile) {
   fill({{"A", 10}, {"B", 20}, {"C", 30}, {"D", 40}});
   g_held_row = row(s::QX_VARS, 4);  // record 2 (rows 1-2 are the fields, 3 is record 1)
   ASSERT_EQ(dz::vdf::record_row(2), 4u);
-  ProcSwap p("MOVE_AWAY", &move_away);
+  ProcStandIn p("MOVE_AWAY", &move_away);
   // At record 1 the condition moves record 2 away: record 2 is then "C".
   dz::QX_SEARABOUT("(NAME == 'A' .AND. MOVE_AWAY() .AND. .F.) .OR. AGE == 30");
   EXPECT_TRUE(dz::QX_TAR().as_log("t"));
@@ -73,7 +73,7 @@ Value add_and_remove(plat::Args) {
 TEST_F(RecordIndexTest, RecordsAddedAndRemovedByTheConditionAreSeen) {
   fill({{"A", 10}, {"B", 20}, {"C", 30}});
   g_calls_left = 1;
-  ProcSwap p("ADD_AND_REMOVE", &add_and_remove);
+  ProcStandIn p("ADD_AND_REMOVE", &add_and_remove);
   // After record 1 ("A") the table holds B, C, NEW: record 2 is "C", record
   // 3 "NEW". The count stays 3, as QX_DELTR and QX_ADDNR alone change it.
   dz::QX_SEARABOUT("ADD_AND_REMOVE() .OR. AGE == 99");

@@ -133,7 +133,7 @@ TEST_F(VdfTest, LoadMakesPublicsButReusesAVisiblePrivate) {
   plat::at(slot(dz::VDF_FIELDS), 1.0, 1.0) = "PN";
   plat::at(slot(dz::VDF_FIELDS), 2.0, 1.0) = "PA";
   static Value seen;
-  ProcSwap p("VDF_PROBE", [](plat::Args) -> Value {
+  ProcStandIn p("VDF_PROBE", [](plat::Args) -> Value {
     plat::declare_private(plat::intern("PA"), 1.0);
     dz::QX_LR();
     seen = plat::var("PA");

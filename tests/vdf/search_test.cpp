@@ -21,7 +21,7 @@ class SearchTest : public VdfTest {
     examined = 0;
   }
   static bool found() { return dz::QX_TAR().as_log("test"); }
-  ProcSwap probe_{"EXAMINED", &examined_body};
+  ProcStandIn probe_{"EXAMINED", &examined_body};
 };
 
 TEST_F(SearchTest, AboutThenOtherWalkTheMatchesInOrder) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace dztest {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace dztest::msg {
 
@@ -53,7 +53,7 @@ class MessagingTest : public DezedTest {
     DezedTest::SetUp();
     seen().clear();
     plat::register_proc("T_EVENT", &t_event);
-    conacc_ = std::make_unique<ProcSwap>("QX_CONACC", &conacc_double);
+    conacc_ = std::make_unique<ProcStandIn>("QX_CONACC", &conacc_double);
   }
   void TearDown() override {
     conacc_.reset();
@@ -117,7 +117,7 @@ class MessagingTest : public DezedTest {
   }
 
  private:
-  std::unique_ptr<ProcSwap> conacc_;
+  std::unique_ptr<ProcStandIn> conacc_;
 };
 
 }  // namespace dztest::msg

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "store/dezed_fixture.h"
+#include "support/dezed_fixture.h"
 
 namespace dztest {
 

@@ -1,11 +1,13 @@
 // Fixture for framework tests: the runtime fixture, every framework
-// procedure registered, and the framework switched on.
+// procedure registered, and the framework switched on; and stand-ins for
+// procedures (support/proc_stand_in.h).
 #pragma once
 
 #include <string>
 
 #include "dezed/dezed.h"
 #include "platform/core/eval.h"
+#include "support/proc_stand_in.h"
 #include "support/runtime_fixture.h"
 
 namespace dztest {
@@ -43,25 +45,6 @@ class DezedTest : public RuntimeTest {
   static std::string text_of(std::initializer_list<Value> fields) {
     return plat::describe(Value::list_of(fields));
   }
-};
-
-// Replaces the procedure of a name for one test and puts the old one back.
-class ProcSwap {
- public:
-  ProcSwap(const char* name, plat::ProcFn fn) {
-    plat::Proc* old = plat::find_proc(name);
-    old_ = old ? old->fn : nullptr;
-    p_ = plat::register_proc(name, fn);
-  }
-  ~ProcSwap() {
-    if (old_) p_->fn = old_;
-  }
-  ProcSwap(const ProcSwap&) = delete;
-  ProcSwap& operator=(const ProcSwap&) = delete;
-
- private:
-  plat::Proc* p_;
-  plat::ProcFn old_;
 };
 
 }  // namespace dztest
