@@ -1,6 +1,7 @@
 #include "app/app.h"
 
-#include "dezed/dezed.h"
+#include "dezed/circuits/circuits.h"
+#include "dezed/store/store.h"
 #include "errorsys/errorsys.h"
 #include "platform/core/runtime.h"
 #include "platform/os/clock.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "app/app.h"
-#include "dezed/dezed.h"
+#include "dezed/register.h"
 #include "errorsys/errorsys.h"
 #include "platform/core/error.h"
 #include "platform/core/runtime.h"

@@ -1,9 +1,9 @@
 // Copying and moving the VARIABLE electrons of one subshell into another:
 // a copy appends new rows with new ids, a move gives the same rows the
 // target's ids. The source is the selected subshell or three names.
+#include "dezed/access/access.h"
 #include "dezed/access/electron_list.h"
 #include "dezed/access/resolve.h"
-#include "dezed/dezed.h"
 #include "dezed/store/rows.h"
 
 namespace dz {

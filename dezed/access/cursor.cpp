@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "dezed/access/access.h"
 #include "dezed/access/electron_list.h"
-#include "dezed/dezed.h"
 
 namespace dz {
 

@@ -4,9 +4,9 @@
 // subshell's VARIABLE electrons).
 #include <algorithm>
 
+#include "dezed/access/access.h"
 #include "dezed/access/electron_list.h"
 #include "dezed/access/resolve.h"
-#include "dezed/dezed.h"
 #include "platform/core/eval.h"
 
 namespace dz {

@@ -1,9 +1,9 @@
 // The selected subshell: selection by level, loading its electrons into the
 // electron list and their mirror variables, saving them back, and creating
 // new electrons in it.
+#include "dezed/access/access.h"
 #include "dezed/access/electron_list.h"
 #include "dezed/access/resolve.h"
-#include "dezed/dezed.h"
 #include "dezed/store/rows.h"
 
 namespace dz {

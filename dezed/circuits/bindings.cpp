@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dezed/circuits/binding_index.h"
-#include "dezed/dezed.h"
+#include "dezed/circuits/circuits.h"
 #include "dezed/store/trace.h"
 #include "platform/core/eval.h"
 #include "platform/dbf/dbf.h"

@@ -2,7 +2,7 @@
 // the calls create rows and set fields of the last circuit and branch; in
 // veto-and-channel mode (QX_FLAG3 3) they fill in the handler of the veto
 // being defined. Any other mode does nothing.
-#include "dezed/dezed.h"
+#include "dezed/circuits/circuits.h"
 #include "dezed/circuits/rows.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/trace.h"

@@ -5,7 +5,7 @@
 // and QX_SLEEPT keeps running them while it waits.
 #include <algorithm>
 
-#include "dezed/dezed.h"
+#include "dezed/circuits/circuits.h"
 #include "platform/os/clock.h"
 
 namespace dz {

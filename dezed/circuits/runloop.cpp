@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dezed/dezed.h"
+#include "dezed/circuits/circuits.h"
 #include "dezed/circuits/rows.h"
 #include "dezed/circuits/walk_rows.h"
 #include "platform/dbf/dbf.h"

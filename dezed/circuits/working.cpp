@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "dezed/dezed.h"
+#include "dezed/circuits/circuits.h"
 #include "dezed/circuits/rows.h"
 
 namespace dz {

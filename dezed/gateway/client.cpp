@@ -4,9 +4,13 @@
 // sends hand over to the client's object VSL3.
 #include <string>
 
-#include "dezed/dezed.h"
+#include "dezed/circuits/circuits.h"
+#include "dezed/gateway/gateway.h"
 #include "dezed/gateway/gateway_off.h"
+#include "dezed/messaging/messaging.h"
+#include "dezed/objects/objects.h"
 #include "dezed/store/rows.h"
+#include "dezed/store/store.h"
 
 namespace dz {
 

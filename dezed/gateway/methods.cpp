@@ -4,8 +4,11 @@
 // for the gateway server "TCPIP"; they keep nothing of their own.
 #include <string>
 
-#include "dezed/dezed.h"
+#include "dezed/gateway/gateway.h"
 #include "dezed/gateway/gateway_off.h"
+#include "dezed/messaging/messaging.h"
+#include "dezed/objects/objects.h"
+#include "dezed/store/store.h"
 #include "platform/os/console.h"
 #include "platform/os/textfile.h"
 

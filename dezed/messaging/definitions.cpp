@@ -2,7 +2,7 @@
 // veto-and-channel mode (QX_FLAG3 3), connection calls in connection mode
 // (QX_FLAG3 4); in any other mode they do nothing at all. The fill-ins
 // write the row of their kind that the active server created last.
-#include "dezed/dezed.h"
+#include "dezed/messaging/messaging.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/trace.h"
 

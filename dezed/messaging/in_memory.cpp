@@ -2,7 +2,7 @@
 // input channel by linear scans in table order, and calling into it.
 #include "dezed/messaging/in_memory.h"
 
-#include "dezed/dezed.h"
+#include "dezed/circuits/circuits.h"
 #include "dezed/store/rows.h"
 
 namespace dz::memlink {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "dezed/dezed.h"
+#include "dezed/common.h"
 #include "dezed/messaging/record_numbers.h"
 #include "platform/dbf/dbf.h"
 

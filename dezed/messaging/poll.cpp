@@ -9,11 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "dezed/dezed.h"
+#include "dezed/circuits/circuits.h"
 #include "dezed/messaging/in_memory.h"
 #include "dezed/messaging/message_file.h"
+#include "dezed/messaging/messaging.h"
 #include "dezed/messaging/record_numbers.h"
 #include "dezed/store/rows.h"
+#include "dezed/store/store.h"
 #include "platform/dbf/dbf.h"
 
 namespace dz {

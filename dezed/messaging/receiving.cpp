@@ -3,10 +3,12 @@
 // a connect, and the input channel's subshell.
 #include <string>
 
-#include "dezed/dezed.h"
+#include "dezed/access/access.h"
 #include "dezed/messaging/in_memory.h"
 #include "dezed/messaging/message_file.h"
+#include "dezed/messaging/messaging.h"
 #include "dezed/messaging/record_numbers.h"
+#include "dezed/store/store.h"
 #include "platform/dbf/dbf.h"
 
 namespace dz {

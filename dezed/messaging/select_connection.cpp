@@ -1,7 +1,7 @@
 // Selecting the current connection by the names of its connection electron.
 #include <string>
 
-#include "dezed/dezed.h"
+#include "dezed/messaging/messaging.h"
 
 namespace dz {
 

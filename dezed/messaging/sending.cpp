@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "dezed/dezed.h"
 #include "dezed/messaging/in_memory.h"
 #include "dezed/messaging/message_file.h"
+#include "dezed/messaging/messaging.h"
+#include "dezed/store/store.h"
 
 namespace dz {
 

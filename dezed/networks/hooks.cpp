@@ -8,8 +8,9 @@
 #include <array>
 #include <string>
 
-#include "dezed/dezed.h"
+#include "dezed/circuits/circuits.h"
 #include "dezed/messaging/in_memory.h"
+#include "dezed/networks/networks.h"
 
 namespace dz {
 

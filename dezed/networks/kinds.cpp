@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "dezed/dezed.h"
+#include "dezed/networks/networks.h"
 
 namespace dz {
 

@@ -4,7 +4,7 @@
 // never removed; names need not be unique.
 #include <string>
 
-#include "dezed/dezed.h"
+#include "dezed/networks/networks.h"
 #include "dezed/store/rows.h"
 
 namespace dz {

@@ -6,7 +6,7 @@
 // its default object.
 #include <string>
 
-#include "dezed/dezed.h"
+#include "dezed/objects/objects.h"
 #include "dezed/store/rows.h"
 #include "platform/os/console.h"
 

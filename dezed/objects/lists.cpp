@@ -4,8 +4,8 @@
 // stand, so elements created after a class are part of it.
 #include <string>
 
-#include "dezed/dezed.h"
 #include "dezed/circuits/rows.h"
+#include "dezed/objects/objects.h"
 
 namespace dz {
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dezed/dezed.h"
+#include "dezed/circuits/circuits.h"
+#include "dezed/objects/objects.h"
 #include "dezed/store/rows.h"
 #include "platform/os/console.h"
 

@@ -1,8 +1,8 @@
 // Reactions: named lists of items (vessels, atoms, shells, subshells),
 // read back by activating one into four item lists with cursors.
-#include "dezed/dezed.h"
 #include "dezed/store/cursor.h"
 #include "dezed/store/rows.h"
+#include "dezed/store/store.h"
 #include "dezed/store/trace.h"
 
 namespace dz {

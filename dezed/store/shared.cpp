@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "dezed/dezed.h"
+#include "dezed/store/store.h"
 #include "platform/dbf/dbf.h"
 #include "platform/os/clock.h"
 #include "platform/os/console.h"

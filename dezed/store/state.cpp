@@ -2,8 +2,8 @@
 // level.
 #include <string>
 
-#include "dezed/dezed.h"
 #include "dezed/store/shared.h"
+#include "dezed/store/store.h"
 #include "dezed/store/trace.h"
 
 namespace dz {

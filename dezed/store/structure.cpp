@@ -1,8 +1,9 @@
 // Atoms, shells, subshells and electrons, and what the same calls hand on
 // in the other definition modes: vessel members, reaction items and the
 // subshell names of the channel or connection being defined.
-#include "dezed/dezed.h"
+#include "dezed/messaging/messaging.h"
 #include "dezed/store/rows.h"
+#include "dezed/store/store.h"
 #include "dezed/store/trace.h"
 
 namespace dz {

@@ -1,7 +1,7 @@
 // Vessels: named groups of atom names, read back through the vessel cursor.
-#include "dezed/dezed.h"
 #include "dezed/store/cursor.h"
 #include "dezed/store/rows.h"
+#include "dezed/store/store.h"
 #include "dezed/store/trace.h"
 
 namespace dz {

@@ -7,9 +7,9 @@
 
 #include "dezed/access/electron_list.h"
 #include "dezed/access/resolve.h"
-#include "dezed/dezed.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/trace.h"
+#include "dezed/vdf/vdf.h"
 #include "platform/os/console.h"
 
 namespace dz {

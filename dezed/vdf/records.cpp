@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "dezed/access/electron_list.h"
-#include "dezed/dezed.h"
 #include "dezed/store/rows.h"
 #include "dezed/vdf/record_index.h"
+#include "dezed/vdf/vdf.h"
 
 namespace dz {
 

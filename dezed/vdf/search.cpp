@@ -7,8 +7,8 @@
 // (the record index answers, the slots hold numbers) it is taken here
 // without a call frame; otherwise the procedure itself runs, so an error
 // is raised in its own frame.
-#include "dezed/dezed.h"
 #include "dezed/vdf/record_index.h"
+#include "dezed/vdf/vdf.h"
 #include "platform/core/eval.h"
 
 namespace dz {
