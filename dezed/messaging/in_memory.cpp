@@ -53,13 +53,6 @@ std::string handler_address(const Value& row) {
          plat::at(row, kHandlerRes).as_str("veto handler resistance");
 }
 
-ActiveFor::ActiveFor(double server) : saved_(active()) { active() = server; }
-
-ActiveFor::~ActiveFor() {
-  // Written through the cell: a destructor must not raise.
-  if (Value* as = sym::QX_AS->cell()) *as = saved_;
-}
-
 void call_receiving_veto(double server, double event_kind, const Value* veto_name) {
   ActiveFor as(server);
   server_field(server, EVENT_KIND) = event_kind;

@@ -42,19 +42,6 @@ struct ChannelIds {
 };
 ChannelIds channel_subshell_ids(const Value& channel);
 
-// Makes `server` the active server for the length of one step and puts
-// the caller's back afterwards, also when the step raises.
-class ActiveFor {
- public:
-  explicit ActiveFor(double server);
-  ~ActiveFor();
-  ActiveFor(const ActiveFor&) = delete;
-  ActiveFor& operator=(const ActiveFor&) = delete;
-
- private:
-  Value saved_;
-};
-
 // Sets the target's EVENT_KIND (and for a veto its RECEIVED_VETO), then
 // calls its receiving veto's handler, with the target active.
 void call_receiving_veto(double server, double event_kind, const Value* veto_name = nullptr);

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dezed/circuits/circuits.h"
-#include "dezed/messaging/in_memory.h"
 #include "dezed/networks/networks.h"
+#include "dezed/store/rows.h"
 
 namespace dz {
 
@@ -130,7 +130,7 @@ Value QX_SYSRUN_body(plat::Args a) {
     // Held: the hook's function may rewrite or remove its row.
     Value address = plat::at(hook, kHookAddress);
     {
-      memlink::ActiveFor as(plat::at(hook, kHookServer).as_num("hook server"));
+      ActiveFor as(plat::at(hook, kHookServer).as_num("hook server"));
       QX_CALLR(address);
     }
     answer = sysmem(HOOK_ALLOW);

@@ -28,6 +28,13 @@ Value& last_own_row(plat::Symbol* table, const char* what) {
   plat::bound_error(std::string(what) + ": the active server has created none");
 }
 
+ActiveFor::ActiveFor(double server) : saved_(active()) { active() = server; }
+
+ActiveFor::~ActiveFor() {
+  // Written through the cell: a destructor must not raise.
+  if (Value* as = sym::QX_AS->cell()) *as = saved_;
+}
+
 bool PrefixNeedle::matches(const Value& stored) {
   if (!ready_) {
     needle_ = plat::upper(plat::trim(name_.as_str("name compare")));

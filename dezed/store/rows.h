@@ -1,6 +1,6 @@
-// Small steps that the definition calls of several subsystems share: the
-// definition flags, the active server's id counters and "the row of a kind
-// that the active server created last".
+// Small steps that the calls of several subsystems share: the definition
+// flags, the active server's id counters, "the row of a kind that the
+// active server created last" and another server made active for one step.
 #pragma once
 
 #include <string>
@@ -38,6 +38,19 @@ class PrefixNeedle {
   const Value& name_;
   std::string needle_;
   bool ready_ = false;
+};
+
+// Makes `server` the active server for the length of one step and puts
+// the caller's back afterwards, also when the step raises.
+class ActiveFor {
+ public:
+  explicit ActiveFor(double server);
+  ~ActiveFor();
+  ActiveFor(const ActiveFor&) = delete;
+  ActiveFor& operator=(const ActiveFor&) = delete;
+
+ private:
+  Value saved_;
 };
 
 // A new row holding the given fields.
