@@ -11,22 +11,12 @@
 #include "dezed/circuits/circuits.h"
 #include "dezed/circuits/rows.h"
 #include "dezed/circuits/walk_rows.h"
+#include "dezed/upcalls.h"
 #include "platform/dbf/dbf.h"
 
 namespace dz {
 
 namespace {
-
-
-// Procedures of later subsystems, called by their registered names: the
-// start-up by server kind and the message file poll.
-plat::Symbol* const kSysWork = plat::intern("QX_SYSWORK");
-plat::Symbol* const kCvSer = plat::intern("QX_CVSER");
-
-Value call_registered(plat::Symbol* s) {
-  if (s->proc) return plat::call(s->proc);
-  return plat::call_name(s->name);  // not registered: raises
-}
 
 const Value& no_branch() {
   static const Value v("No branch");
@@ -317,7 +307,7 @@ void poll() {
   sysmem(IN_POLL) = true;
   sysmem(SAVED_ALIAS) = alias.empty() ? empty : Value(alias);
   sysmem(SAVED_RECNO) = recno;
-  call_registered(kCvSer);
+  upcalls.message_poll();
   sysmem(IN_POLL) = false;
   sysmem(SAVED_ALIAS) = empty;
   sysmem(SAVED_RECNO) = 0;
@@ -333,7 +323,7 @@ Value QX_FIREON_body(plat::Args) {
   run.main = active_field(MAIN_RES);
   run.has_main = !blank(run.main, "server main resistance");
   if (run.has_main) run.call(run.main);
-  if (!call_registered(kSysWork).as_log("server start-up result")) return {};
+  if (!upcalls.start_up_by_kind().as_log("server start-up result")) return {};
   if (plat::len(tbl(sym::QX_CIRCUITS)) == 0) return {};
   for (;;) {
     run.idle();

@@ -131,9 +131,9 @@ Value RAVQIN7_body(plat::Args) {
 
 // NEW_CONNECTION: accepts a connect being delivered.
 Value RAVQIN8_body(plat::Args) {
-  if (plat::call_name("QX_RTCON").as_log("QX_RTCON")) {
+  if (QX_RTCON().as_log("QX_RTCON")) {
     plat::line_out_text("THERE ARE CONNECTION");
-    plat::call_name("QX_ACCCON");
+    QX_ACCCON();
   }
   return Value();
 }

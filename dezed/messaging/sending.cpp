@@ -11,6 +11,7 @@
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/messaging.h"
 #include "dezed/store/store.h"
+#include "dezed/upcalls.h"
 
 namespace dz {
 
@@ -45,7 +46,7 @@ void for_each_target(Value targets, F&& f) {
 bool a_target_has_access_point(const Value& targets) {
   bool found = false;
   for_each_target(targets, [&](const Value& t) {
-    if (!found) found = plat::call_name("QX_SSAP", {t}).as_log("QX_SSAP");
+    if (!found) found = upcalls.has_access_point(t).as_log("QX_SSAP");
   });
   return found;
 }
@@ -98,7 +99,7 @@ void send_records(std::string_view op, const Value* argument) {
   });
 }
 
-bool accepted() { return plat::call_name("QX_CONACC").as_log("QX_CONACC"); }
+bool accepted() { return QX_CONACC().as_log("QX_CONACC"); }
 
 }  // namespace
 
@@ -117,7 +118,7 @@ Value QX_CCONNECT_body(plat::Args) {
     case Route::Nothing:
       break;
     case Route::Gateway:
-      plat::call_name("QX_L3CON");
+      upcalls.gateway_connect();
       sysmem(GATEWAY_BOUND) = true;
       break;
     case Route::Records: {
@@ -159,7 +160,7 @@ Value QX_CSV_body(plat::Args a) {
     case Route::Nothing:
       break;
     case Route::Gateway:
-      plat::call_name("QX_L3SV", {veto});
+      upcalls.gateway_send_veto(veto);
       break;
     case Route::Records:
       send_records(msgfile::kVeto, &veto);
@@ -184,7 +185,7 @@ Value QX_CSD_body(plat::Args a) {
     case Route::Nothing:
       break;
     case Route::Gateway:
-      plat::call_name("QX_L3SD", {data});
+      upcalls.gateway_send_data(data);
       break;
     case Route::Records:
       send_records(msgfile::kData, &data);
@@ -204,7 +205,7 @@ Value QX_CDISCONNECT_body(plat::Args) {
       break;
     case Route::Gateway:
       sysmem(GATEWAY_BOUND) = false;
-      plat::call_name("QX_L3DIS");
+      upcalls.gateway_disconnect();
       break;
     case Route::Records:
       send_records(msgfile::kDisconnect, nullptr);

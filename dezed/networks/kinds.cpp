@@ -31,10 +31,6 @@ int kind_of(const std::string& type) {
   return 0;
 }
 
-// The hook registrations live with the event hooks and are called by their
-// registered names.
-void register_hooks(const char* name) { plat::call_name(name); }
-
 constexpr std::array<int, 4> kStartSlots = {NET_START1, NET_START2, NET_START3, NET_START4};
 
 // Slots whose start function is running. A start function that fires a
@@ -102,20 +98,20 @@ Value QX_SYSWORK_body(plat::Args) {
       return true;
     case DATA:
     case SUPER_DATA:
-      register_hooks("QX_SRDATA");
+      QX_SRDATA();
       return false;
     case CODE:
     case SUPER_CODE:
-      register_hooks("QX_SRCODE");
+      QX_SRCODE();
       return false;
     case VETO:
     case SUPER_VETO:
-      register_hooks("QX_SRVETO");
+      QX_SRVETO();
       return false;
     case KORVANT:
-      register_hooks("QX_SRDATA");
-      register_hooks("QX_SRCODE");
-      register_hooks("QX_SRVETO");
+      QX_SRDATA();
+      QX_SRCODE();
+      QX_SRVETO();
       return false;
     default:  // CONNECTION and any other type text
       return true;

@@ -5,6 +5,7 @@
 #include "dezed/store/shared.h"
 #include "dezed/store/store.h"
 #include "dezed/store/trace.h"
+#include "dezed/upcalls.h"
 
 namespace dz {
 
@@ -143,7 +144,7 @@ Value QX_SVSL_body(plat::Args a) {
     // Level 3 is level 2 with the gateway client on the active server.
     sysmem(LINK_LEVEL) = 2.0;
     sysmem(GATEWAY_ON) = true;
-    plat::call_name("QX_L3STARTUP");
+    upcalls.gateway_start();
   }
   return Value();
 }

@@ -1,10 +1,10 @@
 // Atoms, shells, subshells and electrons, and what the same calls hand on
 // in the other definition modes: vessel members, reaction items and the
 // subshell names of the channel or connection being defined.
-#include "dezed/messaging/messaging.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/store.h"
 #include "dezed/store/trace.h"
+#include "dezed/upcalls.h"
 
 namespace dz {
 
@@ -16,7 +16,7 @@ using trace::Kind;
 // Connection mode: the connection being defined gets it through QX_CONSET.
 void fill_channel_or_connection(const Value& name, int channel_field, int conset_k) {
   if (flag_is(sym::QX_FLAG3, 3)) plat::at(last_own_row(sym::QX_CHANNELS, "channel"), channel_field) = name;
-  if (flag_is(sym::QX_FLAG3, 4)) QX_CONSET(name, conset_k);
+  if (flag_is(sym::QX_FLAG3, 4)) upcalls.fill_connection(name, conset_k);
 }
 
 void new_atom(const Value& name) {

@@ -3,6 +3,7 @@
 #include "dezed/store/rows.h"
 #include "dezed/store/store.h"
 #include "dezed/store/trace.h"
+#include "dezed/upcalls.h"
 
 namespace dz {
 
@@ -74,7 +75,7 @@ Value QX_AACOUNT_body(plat::Args) { return cursor_count(kVessel); }
 
 Value QX_SAA_body(plat::Args) {
   Value name = QX_ANAME();
-  plat::call_name("QX_SELECT", {1.0, plat::trim(name.as_str("QX_SAA"))});
+  upcalls.select(1.0, plat::trim(name.as_str("QX_SAA")));
   return Value();
 }
 

@@ -1,6 +1,7 @@
 // The run loop: the order of calls in each walk direction, shutdown and
 // restart, switches, early returns, rows appended during a walk, the names
 // the walk is at, failures and re-entrant runs.
+#include "dezed/upcalls.h"
 #include "probes.h"
 
 using namespace runtest;
@@ -555,14 +556,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadTextCase{"resistance name", [] { plat::at(dz::tbl(dz::sym::QX_RES), 2, 5) = 2; },
                     "S SYS I@1 POLL M M R1 M I@1"}));
 
-TEST_F(RunLoop, StartUpAndPollAreCalledByTheirRegisteredNames) {
+// The start-up and the poll are whatever procedures are registered under
+// their names when the run calls them.
+TEST_F(RunLoop, StartUpAndPollAreTheProceduresRegisteredUnderTheirNames) {
   standard_world();
-  plat::Symbol* sys = plat::intern("QX_SYSWORK");
-  plat::Proc* held = sys->proc;
-  sys->proc = nullptr;  // as before the start-up by kind exists
+  probes().on("S", [](int) {
+    plat::register_proc("QX_SYSWORK", [](plat::Args) -> Value {
+      probes().log.push_back("SYS2");
+      return true;
+    });
+    plat::register_proc("QX_CVSER", [](plat::Args) -> Value {
+      probes().log.push_back("POLL2");
+      dz::QX_SHUTDOWN();
+      return Value();
+    });
+  });
+  EXPECT_EQ(run(), "S SYS2 I@1 POLL2 M");
+}
+
+TEST_F(RunLoop, StartUpNotYetThereRaisesAfterTheServerMain) {
+  standard_world();
+  const dz::Upcall<> held = dz::upcalls.start_up_by_kind;
+  dz::upcalls.start_up_by_kind.fn = nullptr;  // as before the start-up by kind exists
   auto e = expect_error([] { dz::QX_FIREON(); });
-  sys->proc = held;
+  dz::upcalls.start_up_by_kind = held;
   EXPECT_EQ(e.gen(), plat::EG_NOFUNC) << dztest::error_text(e);
+  EXPECT_EQ(e.description.str(), "Undefined function: QX_SYSWORK");
   EXPECT_EQ(probes().joined(), "S");
 }
 

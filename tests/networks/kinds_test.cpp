@@ -128,11 +128,20 @@ TEST_F(KindTest, StartUpByKind) {
   }
 }
 
-TEST_F(KindTest, HookRegistrationIsCalledByItsRegisteredName) {
-  if (plat::find_proc("QX_SRDATA")) GTEST_SKIP() << "the hook registration exists";
-  server("D", "Data");
-  auto e = expect_error([] { dz::QX_SYSWORK(); });
-  EXPECT_EQ(e.gen(), plat::EG_NOFUNC) << dztest::error_text(e);
+// An error in a hook registration leaves the start-up at once and reaches
+// the error handler; a Korvant server registers nothing after it.
+TEST_F(KindTest, ErrorInAHookRegistrationEndsTheStartUp) {
+  stand_in_hooks_and_poll();
+  log().actions["SRDATA"] = [] { plat::fail(plat::EG_ARG, 777, "registration failed", "SRDATA"); };
+  for (const char* type : {"Data", "Super Data", "Korvant"}) {
+    dz::QX_ON();
+    log().calls.clear();
+    server("D", type);
+    auto e = expect_error([] { dz::QX_SYSWORK(); });
+    EXPECT_EQ(e.gen(), plat::EG_ARG) << type << ": " << dztest::error_text(e);
+    EXPECT_EQ(e.subcode.num(), 777) << type;
+    EXPECT_EQ(log().joined(), "SRDATA@1") << type;
+  }
 }
 
 // ---- The network start functions ----

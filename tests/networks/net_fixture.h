@@ -1,6 +1,6 @@
 // Fixture for the server kinds, start-up and network tests: the framework
 // switched on, a call log that test procedures write to, and stand-ins for
-// the procedures the start-up calls by name (hook registration, the poll).
+// the hook registrations that the start-up calls and for the poll.
 #pragma once
 
 #include <functional>
