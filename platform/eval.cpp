@@ -32,6 +32,9 @@ struct Node {
 struct Compiled {
   std::string text;
   Node root;
+  // The name of a text that is one call without arguments ("NAME()"), the
+  // shape of the call texts bindings hold; null for any other text.
+  Symbol* bare_call = nullptr;
 };
 
 namespace {
@@ -559,6 +562,7 @@ std::shared_ptr<const Compiled> compile(const std::string& text) {
   auto comp = std::make_shared<Compiled>();
   comp->text = text;
   comp->root = Parser(comp->text).parse();
+  if (comp->root.op == Op::Call && comp->root.kids.empty()) comp->bare_call = comp->root.sym;
   if (c.size() >= kCacheLimit || g_cache_bytes + text.size() > kCacheBytes) {
     c.clear();
     g_cache_bytes = 0;
@@ -568,20 +572,30 @@ std::shared_ptr<const Compiled> compile(const std::string& text) {
   return comp;
 }
 
-}  // namespace
-
-Value eval(const Value& text) {
+// Everything but the call of a bare call text that is compiled already.
+[[gnu::noinline]] Value eval_text(const Value& text) {
   const TextRep* rep = text.is_text() ? text.text_rep() : nullptr;
   if (!rep) type_error("evaluate", std::string("text expected, ") + type_name(text.type()) + " given");
   if (!rep->compiled) rep->compiled = compile(rep->bytes);
   const Node& root = rep->compiled->root;
-  // A call text as bindings hold it, "NAME()": called at once, exactly as
-  // eval_node would. Nothing of the text is read once the call has begun.
-  if (root.op == Op::Call && root.kids.empty() && root.sym->proc) return call(root.sym->proc, nullptr, 0);
+  if (Symbol* s = rep->compiled->bare_call; s && s->proc) return call(s->proc, nullptr, 0);
   // Hold the text, and so its compiled form, for the length of the run:
   // the evaluated code may replace the table row the text came from.
   Value hold = text;
   return eval_node(root);
+}
+
+}  // namespace
+
+// A call text as bindings hold it, "NAME()", of a registered procedure:
+// called at once, exactly as eval_node would, with nothing else on the way
+// (nothing of the text is read once the call has begun).
+Value eval(const Value& text) {
+  if (text.is_text()) [[likely]]
+    if (const Compiled* c = text.text_rep()->compiled.get()) [[likely]]
+      if (c->bare_call && c->bare_call->proc) [[likely]]
+        return call(c->bare_call->proc, nullptr, 0);
+  return eval_text(text);
 }
 
 Value eval(std::string_view text) {
