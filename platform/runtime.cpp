@@ -39,8 +39,10 @@ struct FrameTop {
   Frame* base = nullptr;
   Frame* top = nullptr;  // one past the innermost frame
   Frame* end = nullptr;
-  // Stack address below which a push goes to the slow check.
+  // Stack address below which a push goes to the slow check, and the one
+  // at which the outermost frame was last pushed.
   std::uintptr_t stack_limit = 0;
+  std::uintptr_t stack_base = 0;
   std::size_t privates = 0;  // CallStack::privates.size(), kept with it
 };
 constinit FrameTop g_frames;
@@ -52,8 +54,6 @@ struct CallStack {
   // The private variables of all active procedures, innermost last; each
   // frame releases its own on return. Cells stay put, so Symbols point at them.
   std::vector<std::pair<Symbol*, std::unique_ptr<Value>>> privates;
-  // Stack address at the outermost frame.
-  std::uintptr_t stack_base = 0;
 };
 
 // Stack the frames may use: half the thread's stack, so that deep texts
@@ -96,11 +96,10 @@ inline CallStack& stack() {
 // Past the frame count or the stack budget: the bound holds unless an error
 // handler is running, which gets room of its own. The frame count alone
 // does not bound the stack, as each level may evaluate a deeply nested text.
-[[gnu::noinline, gnu::cold]] void check_depth(const CallStack& cs, std::uintptr_t here,
-                                              const char* name) {
+[[gnu::noinline, gnu::cold]] void check_depth(std::uintptr_t here, const char* name) {
   int handlers = handler_depth();
   int bound = kMaxCallDepth + kHandlerFrames * handlers;
-  std::size_t used = cs.stack_base > here ? cs.stack_base - here : 0;
+  std::size_t used = g_frames.stack_base > here ? g_frames.stack_base - here : 0;
   std::size_t allowed = g_stack_budget;
   if (handlers > 0) allowed += allowed / 2;
   if (static_cast<int>(frame_count()) >= bound || used > allowed)
@@ -112,10 +111,10 @@ inline CallStack& stack() {
 [[gnu::noinline]] void frame_slow_path(std::uintptr_t here, const char* name) {
   CallStack& cs = stack();
   if (frame_count() == 0) {
-    cs.stack_base = here;
+    g_frames.stack_base = here;
     g_frames.stack_limit = here > g_stack_budget ? here - g_stack_budget : 0;
   } else {
-    check_depth(cs, here, name);
+    check_depth(here, name);
   }
   if (g_frames.top == g_frames.end) grow_frames(cs);
 }
@@ -126,11 +125,15 @@ inline CallStack& stack() {
 // Whether a push may skip the slow path: onto a stack of 1 to
 // kMaxCallDepth - 1 frames, above the stack limit. One unsigned compare of
 // the top's distance from the base (in bytes, so that it needs no
-// division) tests both ends of the count.
+// division) tests both ends of the count. An outermost frame pushed where
+// the last one was needs nothing noted either (C++ code calling procedure
+// after procedure with none active).
 inline bool frame_fits(std::uintptr_t here) {
   auto offset = static_cast<std::size_t>(reinterpret_cast<char*>(g_frames.top) -
                                          reinterpret_cast<char*>(g_frames.base));
-  return offset - sizeof(Frame) < (kMaxCallDepth - 1) * sizeof(Frame) && here >= g_frames.stack_limit;
+  if (offset - sizeof(Frame) < (kMaxCallDepth - 1) * sizeof(Frame) && here >= g_frames.stack_limit) [[likely]]
+    return true;
+  return offset == 0 && here == g_frames.stack_base && g_frames.base;
 }
 
 inline void push_frame(std::uintptr_t here, const char* name, int line = 0) {
