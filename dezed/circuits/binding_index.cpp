@@ -135,6 +135,16 @@ std::size_t find_binding(std::string_view key) {
   return indexed(ix, as.num(), key);
 }
 
+namespace {
+
+// The row's call text: a row found (by the scan or the index) has at
+// least three fields.
+const Value* call_text_of(std::size_t row) {
+  return row ? &plat::at(plat::at(tbl(sym::QX_RESISTANCES), row), 2) : nullptr;
+}
+
+}  // namespace
+
 AddressLookup binding_detail::lookup_afresh(const Value& address) {
   static std::string key;  // reused; not held across calls
   const plat::TextRep* rep = address.text_rep();
@@ -142,17 +152,24 @@ AddressLookup binding_detail::lookup_afresh(const Value& address) {
   normalize_address(std::string_view(rep->bytes).substr(0, paren), key);
   const Value& table = tbl(sym::QX_RESISTANCES);
   const Value& as = active();
-  if (!table.is_list() || !as.is_number()) return {find_binding_by_scan(key), paren};
-  Index& ix = index();
-  follow(ix, table);
-  if (!ix.st.usable) return {find_binding_by_scan(key), paren};
-  std::size_t row = indexed(ix, as.num(), key);
-  plat::TextMemo& m = rep->memo;
-  m.stamp = ix.st.stamp;
-  m.key = as.num();
-  m.found = row;
-  m.extra = paren;
-  return {row, paren};
+  std::size_t row = 0;
+  if (!table.is_list() || !as.is_number()) {
+    row = find_binding_by_scan(key);
+  } else {
+    Index& ix = index();
+    follow(ix, table);
+    if (!ix.st.usable) {
+      row = find_binding_by_scan(key);
+    } else {
+      row = indexed(ix, as.num(), key);
+      plat::TextMemo& m = rep->memo;
+      m.stamp = ix.st.stamp;
+      m.key = as.num();
+      m.found = row;
+      m.extra = paren;
+    }
+  }
+  return {row, call_text_of(row), paren};
 }
 
 std::size_t find_binding_for(const Value& address, std::string_view cut) {

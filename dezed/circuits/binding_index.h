@@ -40,10 +40,11 @@ void normalize_address(std::string_view s, std::string& out);
 std::size_t find_binding(std::string_view key);
 
 // The binding of an address text as QX_CALLR looks it up: the row (0 for
-// none) for the part before its first "(", and where that "(" is
-// (npos for none).
+// none) for the part before its first "(", its call text (the row's second
+// field, in place; null for none), and where that "(" is (npos for none).
 struct AddressLookup {
   std::size_t row;
+  const plat::Value* call_text;
   std::size_t paren;
 };
 inline AddressLookup lookup_address(const plat::Value& address);  // `address` a text
@@ -79,15 +80,20 @@ AddressLookup lookup_afresh(const plat::Value& address);
 }  // namespace binding_detail
 
 // Inline, as QX_CALLR pays for it at every call: an answer kept on the
-// address under the stamp of an index that holds, for this server.
+// address under the stamp of an index that holds, for this server. The
+// index holds, so the row it found is as it read it, a list of at least
+// three fields, and its call text is read without the checks.
 inline AddressLookup lookup_address(const plat::Value& address) {
   const plat::TextMemo& m = address.text_rep()->memo;
   const Value& table = tbl(sym::QX_RESISTANCES);
   const Value& as = active();
   const binding_detail::State& st = binding_detail::g_state;
   if (m.stamp == st.stamp && table.is_list() && as.is_number() && m.key == as.num() && st.holds(table))
-      [[likely]]
-    return {m.found, m.extra};
+      [[likely]] {
+    const plat::Value* text =
+        m.found ? &table.list_rep()->items[m.found - 1].list_rep()->items[1] : nullptr;
+    return {m.found, text, m.extra};
+  }
   return binding_detail::lookup_afresh(address);
 }
 

@@ -81,9 +81,8 @@ Value QX_CALLR_body(plat::Args a) {
       found.paren == std::string_view::npos ? std::string_view() : address.substr(found.paren);
   // The call text is read in place: eval holds the text before it runs
   // anything, so the called code may replace the row.
-  const Value& call_text = plat::at(plat::at(tbl(sym::QX_RESISTANCES), found.row), 2);
-  if (args.empty()) return plat::eval(call_text);  // keeps the parse on the stored text
-  return call_with_arguments(call_text, args);
+  if (args.empty()) return plat::eval(*found.call_text);  // keeps the parse on the stored text
+  return call_with_arguments(*found.call_text, args);
 }
 
 }  // namespace dz

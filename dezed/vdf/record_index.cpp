@@ -49,6 +49,7 @@ struct Index {
   std::vector<std::size_t> rows;  // record n is row rows[n - 1]
   bool have_vars = false;
   std::vector<plat::Symbol*> field_vars;
+  std::uint64_t vars_stamp = 1;  // changes whenever field_vars may
 
   static std::size_t length_of(const Value& v) { return v.is_list() ? v.list_rep()->items.size() : 0; }
 
@@ -79,6 +80,7 @@ struct Index {
     rows.clear();
     have_vars = false;
     field_vars.clear();
+    ++vars_stamp;
     built = true;
   }
 
@@ -165,26 +167,44 @@ std::size_t record_count() {
   return ix.rows.size();
 }
 
+namespace {
+
+// The run over an index brought up to date.
+RecordRun run_of(const Index& ix) {
+  if (!ix.have_vars || !ix.fields.is_list()) return RecordRun();
+  return RecordRun{ix.rows.data(), ix.rows.size(), ix.vars.list_rep()->items.data(), ix.fields_len,
+                   ix.vars_stamp};
+}
+
+}  // namespace
+
+RecordRun record_run() {
+  Index& ix = index();
+  if (!ix.update()) return RecordRun();
+  return run_of(ix);
+}
+
 bool load_record(double n) {
   if (n < 1) return true;
   Index& ix = index();
   if (!ix.update()) return false;
   if (!whole(n) || n > static_cast<double>(ix.rows.size())) return !ix.bad;
-  const Value& row = ix.vars.list_rep()->items[ix.rows[static_cast<std::size_t>(n) - 1] - 1];
-  const auto& f = row.list_rep()->items;  // a record row is a list (see classify)
-  if (f.size() < EL_VALUE || !ix.have_vars || !ix.fields.is_list()) return false;
+  const plat::ListRep* values = run_of(ix).values(static_cast<std::size_t>(n));
+  if (!values) return false;
   // Read in place: assigning a variable changes no list, and the index
   // holds the table, so the row and its values stay.
-  const Value& values = f[EL_VALUE - 1];
-  const std::size_t count = ix.fields_len;
-  if (!values.is_list() || values.list_rep()->items.size() < count) return false;
   const std::vector<plat::Symbol*>& vars = ix.field_vars;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < ix.fields_len; ++i) {
     // A visible variable of that name is reused; none visible: a public.
     if (!vars[i]->cell()) plat::declare_public(vars[i]);
-    *vars[i]->cell() = values.list_rep()->items[i];
+    *vars[i]->cell() = values->items[i];
   }
   return true;
+}
+
+const std::vector<plat::Symbol*>* kept_field_vars() {
+  const Index& ix = index();
+  return ix.built && ix.have_vars ? &ix.field_vars : nullptr;
 }
 
 const Value& field_list() {
@@ -205,6 +225,7 @@ const std::vector<plat::Symbol*>& field_vars() {
   if (kept && ix.have_vars) return vars;
   Value fields = kept ? ix.fields : sysmem(VDF_FIELDS);
   vars.clear();
+  if (kept) ++ix.vars_stamp;
   for (std::size_t i = 1; i <= plat::len(fields); ++i) {
     const Value& descriptor = plat::at(fields, i);
     vars.push_back(mirror_symbol(plat::at(descriptor, 1)));

@@ -21,8 +21,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "dezed/access/electron_list.h"
 #include "dezed/common.h"
 
 namespace dz::vdf {
@@ -40,6 +42,35 @@ std::size_t record_count_by_walk();
 // when there is no record `n`), where nothing on the way can raise; false,
 // with nothing loaded, where QX_LR's own steps must do it.
 bool load_record(double n);
+
+// The records' values as load_record would load them, for a caller that
+// reads record after record with nothing run in between (a search testing
+// records in place): the index is brought up to date once, then each
+// record costs a few checks. Valid until anything else runs.
+struct RecordRun {
+  const std::size_t* rows = nullptr;  // record n is row rows[n - 1]
+  std::size_t count = 0;              // records the index answers for; 0 where it cannot load
+  const Value* table = nullptr;       // the table's rows
+  std::size_t fields = 0;             // values loaded per record
+  std::uint64_t vars_stamp = 0;       // changes whenever the field variables do
+
+  // The values load_record(n) would load into the field variables, for a
+  // whole n of at least 1; null where it would load nothing or could not.
+  const plat::ListRep* values(std::size_t n) const {
+    if (n > count) return nullptr;
+    const Value& row = table[rows[n - 1] - 1];  // a record row is a list (see classify)
+    const auto& f = row.list_rep()->items;
+    if (f.size() < EL_VALUE) return nullptr;
+    const Value& v = f[EL_VALUE - 1];
+    if (!v.is_list() || v.list_rep()->items.size() < fields) return nullptr;
+    return v.list_rep();
+  }
+};
+// Brings the index up to date as load_record does, raising where it raises.
+RecordRun record_run();
+// The field variables of the run's stamp, in field order, as kept; null
+// when none are kept (field_vars() would have to find them).
+const std::vector<plat::Symbol*>* kept_field_vars();
 
 // The field descriptors (the value of VDF_FIELDS), and the variable of each
 // descriptor's field name (a name that is not a variable name raises); both

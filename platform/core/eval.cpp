@@ -32,6 +32,9 @@ struct Node {
 struct Compiled {
   std::string text;
   Node root;
+  // The name of a text that is one call without arguments ("NAME()"), the
+  // shape of the call texts bindings hold; null for any other text.
+  Symbol* bare_call = nullptr;
 };
 
 namespace {
@@ -369,33 +372,75 @@ Value eval_node(const Node& n);
   type_error(op, std::string("operands ") + type_name(a.type()) + " and " + type_name(b.type()));
 }
 
+// What a comparison gives, or that it raises (operands it cannot compare),
+// found without raising: the one definition for eval and for conditions
+// tested in place.
+enum class Cmp : std::uint8_t { False, True, Bad };
+Cmp cmp(bool b) { return b ? Cmp::True : Cmp::False; }
+
 // Prefix compare of the system: the left text begins with the right one.
-bool loose_equal(const Value& a, const Value& b, const char* op) {
-  if (a.is_nil() || b.is_nil()) return a.is_nil() && b.is_nil();
-  if (a.type() != b.type()) operand_error(op, a, b);
+Cmp loose_equal(const Value& a, const Value& b) {
+  if (a.is_nil() || b.is_nil()) return cmp(a.is_nil() && b.is_nil());
+  if (a.type() != b.type()) return Cmp::Bad;
   switch (a.type()) {
-    case Type::Text: return has_prefix(a.str(), b.str());
-    case Type::Number: return a.num() == b.num();
-    case Type::Logical: return a.log() == b.log();
-    default: operand_error(op, a, b);
+    case Type::Text: return cmp(has_prefix(a.str(), b.str()));
+    case Type::Number: return cmp(a.num() == b.num());
+    case Type::Logical: return cmp(a.log() == b.log());
+    default: return Cmp::Bad;
   }
 }
 
-bool exact_equal(const Value& a, const Value& b) {
-  if (a.is_nil() || b.is_nil()) return a.is_nil() && b.is_nil();
-  if (a.type() != b.type()) operand_error("==", a, b);
-  if (a.is_list()) return a.list_rep() == b.list_rep();
-  return equals(a, b);
+Cmp exact_equal(const Value& a, const Value& b) {
+  if (a.is_nil() || b.is_nil()) return cmp(a.is_nil() && b.is_nil());
+  if (a.type() != b.type()) return Cmp::Bad;
+  if (a.is_list()) return cmp(a.list_rep() == b.list_rep());
+  return cmp(equals(a, b));
 }
 
-int order(const Value& a, const Value& b, const char* op) {
-  if (a.type() != b.type() || a.is_nil() || a.is_list() || a.is_logical()) operand_error(op, a, b);
+// -1, 0 or 1; `bad` set for operands without an order.
+int order(const Value& a, const Value& b, bool& bad) {
+  if (a.type() != b.type() || a.is_nil() || a.is_list() || a.is_logical()) {
+    bad = true;
+    return 0;
+  }
   if (a.is_number()) return a.num() < b.num() ? -1 : (a.num() > b.num() ? 1 : 0);
   const std::string& x = a.str();
   const std::string& y = b.str();
   int c = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
   if (c != 0) return c < 0 ? -1 : 1;
   return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
+bool is_comparison(Op op) { return op >= Op::Eq && op <= Op::Ge; }
+
+Cmp compare(Op op, const Value& a, const Value& b) {
+  if (op == Op::Eq) return loose_equal(a, b);
+  if (op == Op::ExactEq) return exact_equal(a, b);
+  if (op == Op::Ne) {
+    Cmp c = loose_equal(a, b);
+    return c == Cmp::Bad ? c : cmp(c == Cmp::False);
+  }
+  bool bad = false;
+  int o = order(a, b, bad);
+  if (bad) return Cmp::Bad;
+  switch (op) {
+    case Op::Lt: return cmp(o < 0);
+    case Op::Le: return cmp(o <= 0);
+    case Op::Gt: return cmp(o > 0);
+    default: return cmp(o >= 0);  // Ge
+  }
+}
+
+const char* comparison_name(Op op) {
+  switch (op) {
+    case Op::Eq: return "=";
+    case Op::ExactEq: return "==";
+    case Op::Ne: return "!=";
+    case Op::Lt: return "<";
+    case Op::Le: return "<=";
+    case Op::Gt: return ">";
+    default: return ">=";
+  }
 }
 
 Value divide(const Value& a, const Value& b, bool mod) {
@@ -495,13 +540,11 @@ const Value& operand(const Node& k, Value& tmp) {
       operand_error("*", a, b);
     case Op::Div: return divide(a, b, false);
     case Op::Mod: return divide(a, b, true);
-    case Op::Eq: return loose_equal(a, b, "=");
-    case Op::ExactEq: return exact_equal(a, b);
-    case Op::Ne: return !loose_equal(a, b, "!=");
-    case Op::Lt: return order(a, b, "<") < 0;
-    case Op::Le: return order(a, b, "<=") <= 0;
-    case Op::Gt: return order(a, b, ">") > 0;
-    case Op::Ge: return order(a, b, ">=") >= 0;
+    case Op::Eq: case Op::ExactEq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge: {
+      Cmp c = compare(n.op, a, b);
+      if (c == Cmp::Bad) operand_error(comparison_name(n.op), a, b);
+      return c == Cmp::True;
+    }
     default: break;
   }
   fail(EG_SYNTAX, 1, "Bad expression node", "evaluate");
@@ -559,6 +602,7 @@ std::shared_ptr<const Compiled> compile(const std::string& text) {
   auto comp = std::make_shared<Compiled>();
   comp->text = text;
   comp->root = Parser(comp->text).parse();
+  if (comp->root.op == Op::Call && comp->root.kids.empty()) comp->bare_call = comp->root.sym;
   if (c.size() >= kCacheLimit || g_cache_bytes + text.size() > kCacheBytes) {
     c.clear();
     g_cache_bytes = 0;
@@ -568,20 +612,30 @@ std::shared_ptr<const Compiled> compile(const std::string& text) {
   return comp;
 }
 
-}  // namespace
-
-Value eval(const Value& text) {
+// Everything but the call of a bare call text that is compiled already.
+[[gnu::noinline]] Value eval_text(const Value& text) {
   const TextRep* rep = text.is_text() ? text.text_rep() : nullptr;
   if (!rep) type_error("evaluate", std::string("text expected, ") + type_name(text.type()) + " given");
   if (!rep->compiled) rep->compiled = compile(rep->bytes);
   const Node& root = rep->compiled->root;
-  // A call text as bindings hold it, "NAME()": called at once, exactly as
-  // eval_node would. Nothing of the text is read once the call has begun.
-  if (root.op == Op::Call && root.kids.empty() && root.sym->proc) return call(root.sym->proc, nullptr, 0);
+  if (Symbol* s = rep->compiled->bare_call; s && s->proc) return call(s->proc, nullptr, 0);
   // Hold the text, and so its compiled form, for the length of the run:
   // the evaluated code may replace the table row the text came from.
   Value hold = text;
   return eval_node(root);
+}
+
+}  // namespace
+
+// A call text as bindings hold it, "NAME()", of a registered procedure:
+// called at once, exactly as eval_node would, with nothing else on the way
+// (nothing of the text is read once the call has begun).
+Value eval(const Value& text) {
+  if (text.is_text()) [[likely]]
+    if (const Compiled* c = text.text_rep()->compiled.get()) [[likely]]
+      if (c->bare_call && c->bare_call->proc) [[likely]]
+        return call(c->bare_call->proc, nullptr, 0);
+  return eval_text(text);
 }
 
 Value eval(std::string_view text) {
@@ -590,5 +644,107 @@ Value eval(std::string_view text) {
 }
 
 void compile_check(std::string_view text) { compile(std::string(text)); }
+
+// ---- Conditions tested in place ----
+
+// A node of the condition: a leaf (a constant, a variable, bound to a
+// value slot or read where it is), a comparison of two leaves, or a
+// logical operator over other items.
+struct Condition::Item {
+  Op op;
+  const Value* konst = nullptr;  // Const
+  Symbol* sym = nullptr;         // Var
+  int slot = -1;                 // Var bound to values[slot]
+  int a = -1, b = -1;            // operands
+};
+
+Condition::Condition() = default;
+Condition::~Condition() = default;
+
+// The item for `n`, or -1 where `n` is not of the kind tested in place.
+int Condition::add(const Node& n) {
+  Item it{n.op};
+  switch (n.op) {
+    case Op::Const: it.konst = &n.value; break;
+    case Op::Var: it.sym = n.sym; break;
+    case Op::Not:
+      if ((it.a = add(n.kids[0])) < 0) return -1;
+      break;
+    case Op::And: case Op::Or:
+      if ((it.a = add(n.kids[0])) < 0 || (it.b = add(n.kids[1])) < 0) return -1;
+      break;
+    default: {
+      if (!is_comparison(n.op)) return -1;
+      auto is_leaf = [](const Node& k) { return k.op == Op::Const || k.op == Op::Var; };
+      if (!is_leaf(n.kids[0]) || !is_leaf(n.kids[1])) return -1;
+      it.a = add(n.kids[0]);
+      it.b = add(n.kids[1]);
+    }
+  }
+  items_.push_back(it);
+  return static_cast<int>(items_.size()) - 1;
+}
+
+std::unique_ptr<Condition> Condition::of(const Value& text) {
+  if (!text.is_text() || !text.text_rep()->compiled) return nullptr;
+  std::unique_ptr<Condition> c(new Condition());
+  c->compiled_ = text.text_rep()->compiled;
+  c->root_ = c->add(c->compiled_->root);
+  if (c->root_ < 0) return nullptr;
+  return c;
+}
+
+void Condition::bind(const std::vector<Symbol*>& vars) {
+  for (Item& it : items_) {
+    if (it.op != Op::Var) continue;
+    it.slot = -1;
+    for (std::size_t i = 0; i < vars.size(); ++i)
+      if (vars[i] == it.sym) it.slot = static_cast<int>(i);
+  }
+}
+
+// A leaf's value as eval reads it; null where eval raises (no such variable).
+const Value* Condition::leaf(const Item& it, const Value* values) const {
+  if (it.op == Op::Const) return it.konst;
+  if (it.slot >= 0) return &values[it.slot];
+  return it.sym->cell();
+}
+
+// The same steps as eval_node and binary_node, in the same order.
+Condition::Answer Condition::logic(int i, const Value* values) const {
+  const Item& it = items_[static_cast<std::size_t>(i)];
+  switch (it.op) {
+    case Op::Const: case Op::Var: {  // read as a logical (as_log)
+      const Value* v = leaf(it, values);
+      if (!v || !v->is_logical()) return Answer::Unknown;
+      return v->log() ? Answer::True : Answer::False;
+    }
+    case Op::Not: {
+      Answer x = logic(it.a, values);
+      return x == Answer::Unknown ? x : (x == Answer::True ? Answer::False : Answer::True);
+    }
+    case Op::And: {
+      Answer x = logic(it.a, values);
+      return x == Answer::True ? logic(it.b, values) : x;
+    }
+    case Op::Or: {
+      Answer x = logic(it.a, values);
+      return x == Answer::False ? logic(it.b, values) : x;
+    }
+    default: {
+      const Value* a = leaf(items_[static_cast<std::size_t>(it.a)], values);
+      const Value* b = leaf(items_[static_cast<std::size_t>(it.b)], values);
+      if (!a || !b) return Answer::Unknown;
+      switch (compare(it.op, *a, *b)) {
+        case Cmp::False: return Answer::False;
+        case Cmp::True: return Answer::True;
+        case Cmp::Bad: return Answer::Unknown;
+      }
+      return Answer::Unknown;
+    }
+  }
+}
+
+Condition::Answer Condition::test(const Value* values) const { return logic(root_, values); }
 
 }  // namespace plat

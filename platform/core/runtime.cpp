@@ -30,58 +30,30 @@ struct Frame {
   std::size_t privates_begin;
 };
 
-// The frames, innermost last, in one block made once with room for the
-// deepest stack the depth bound allows (it grows should it ever fill), so
-// that a push or a pop moves one pointer.
-class FrameStack {
- public:
-  explicit FrameStack(std::size_t room) : store_(room) { rebase(0); }
-  bool empty() const { return top_ == base_; }
-  std::size_t size() const { return static_cast<std::size_t>(top_ - base_); }
-  // Past the frame count at which the depth check starts.
-  bool deep() const { return top_ >= deep_; }
-  Frame& back() { return top_[-1]; }
-  const Frame& operator[](std::size_t i) const { return base_[i]; }
-  // Pushes and gives the depth before the push.
-  std::size_t push(const Frame& f) {
-    if (top_ == end_) [[unlikely]]
-      grow();
-    *top_++ = f;
-    return static_cast<std::size_t>(top_ - base_) - 1;
-  }
-  void pop() { --top_; }
-  // Back to `depth` frames. A caller that knows its depth sets the top from
-  // it rather than reading the top back (which the callee just wrote).
-  void cut(std::size_t depth) { top_ = base_ + depth; }
-
- private:
-  void rebase(std::size_t depth) {
-    base_ = store_.data();
-    top_ = base_ + depth;
-    deep_ = base_ + kMaxCallDepth;
-    end_ = base_ + store_.size();
-  }
-  [[gnu::noinline]] void grow() {
-    std::size_t depth = size();
-    store_.resize(store_.size() * 2);
-    rebase(depth);
-  }
-  std::vector<Frame> store_;
-  Frame* base_;
-  Frame* top_;
-  Frame* deep_;
-  Frame* end_;
+// What a push and a pop touch, in static storage and constant-initialised,
+// so that a call reaches it with no indirection and no test of whether the
+// stack was made yet: the frames, innermost last, in one block made on the
+// first push with room for the deepest stack the depth bound allows (it
+// grows should it ever fill), and the count of private cells.
+struct FrameTop {
+  Frame* base = nullptr;
+  Frame* top = nullptr;  // one past the innermost frame
+  Frame* end = nullptr;
+  // Stack address below which a push goes to the slow check, and the one
+  // at which the outermost frame was last pushed.
+  std::uintptr_t stack_limit = 0;
+  std::uintptr_t stack_base = 0;
+  std::size_t privates = 0;  // CallStack::privates.size(), kept with it
 };
+constinit FrameTop g_frames;
+
+std::size_t frame_count() { return static_cast<std::size_t>(g_frames.top - g_frames.base); }
 
 struct CallStack {
-  FrameStack frames{kMaxCallDepth + kHandlerFrames * (kMaxHandlerDepth + 1)};
+  std::vector<Frame> store;  // the block g_frames points into
   // The private variables of all active procedures, innermost last; each
   // frame releases its own on return. Cells stay put, so Symbols point at them.
   std::vector<std::pair<Symbol*, std::unique_ptr<Value>>> privates;
-  // Stack address at the outermost frame, and the address below which a
-  // new frame goes to the slow check.
-  std::uintptr_t stack_base = 0;
-  std::uintptr_t stack_limit = 0;
 };
 
 // Stack the frames may use: half the thread's stack, so that deep texts
@@ -95,14 +67,16 @@ std::size_t compute_stack_budget() {
   return std::min(size, kCap) / 2;
 }
 
-// Made on first use (also from other files' static initialisers); a plain
-// pointer keeps the hot path to one test.
+// Made on first use (also from other files' static initialisers).
 CallStack* g_stack = nullptr;
 std::size_t g_stack_budget = 0;
 
 [[gnu::noinline]] void make_stack() {
   g_stack_budget = compute_stack_budget();
   g_stack = new CallStack();
+  g_stack->store.resize(kMaxCallDepth + kHandlerFrames * (kMaxHandlerDepth + 1));
+  g_frames.base = g_frames.top = g_stack->store.data();
+  g_frames.end = g_frames.base + g_stack->store.size();
 }
 
 inline CallStack& stack() {
@@ -111,43 +85,61 @@ inline CallStack& stack() {
   return *g_stack;
 }
 
+[[gnu::noinline]] void grow_frames(CallStack& cs) {
+  std::size_t depth = frame_count();
+  cs.store.resize(cs.store.size() * 2);
+  g_frames.base = cs.store.data();
+  g_frames.top = g_frames.base + depth;
+  g_frames.end = g_frames.base + cs.store.size();
+}
+
 // Past the frame count or the stack budget: the bound holds unless an error
 // handler is running, which gets room of its own. The frame count alone
 // does not bound the stack, as each level may evaluate a deeply nested text.
-[[gnu::noinline, gnu::cold]] void check_depth(const CallStack& cs, std::uintptr_t here,
-                                              const char* name) {
+[[gnu::noinline, gnu::cold]] void check_depth(std::uintptr_t here, const char* name) {
   int handlers = handler_depth();
   int bound = kMaxCallDepth + kHandlerFrames * handlers;
-  std::size_t used = cs.stack_base > here ? cs.stack_base - here : 0;
+  std::size_t used = g_frames.stack_base > here ? g_frames.stack_base - here : 0;
   std::size_t allowed = g_stack_budget;
   if (handlers > 0) allowed += allowed / 2;
-  if (static_cast<int>(cs.frames.size()) >= bound || used > allowed)
+  if (static_cast<int>(frame_count()) >= bound || used > allowed)
     fail(EG_COMPLEXITY, 1, "Call depth exceeded", name ? name : "");
 }
 
 // The outermost frame notes where the stack starts; a deep one goes to the
 // depth check. Both are rare, so they share one test on the hot path.
-[[gnu::noinline]] void frame_slow_path(CallStack& cs, std::uintptr_t here, const char* name) {
-  if (cs.frames.empty()) {
-    cs.stack_base = here;
-    cs.stack_limit = here > g_stack_budget ? here - g_stack_budget : 0;
+[[gnu::noinline]] void frame_slow_path(std::uintptr_t here, const char* name) {
+  CallStack& cs = stack();
+  if (frame_count() == 0) {
+    g_frames.stack_base = here;
+    g_frames.stack_limit = here > g_stack_budget ? here - g_stack_budget : 0;
   } else {
-    check_depth(cs, here, name);
+    check_depth(here, name);
   }
+  if (g_frames.top == g_frames.end) grow_frames(cs);
 }
 
-// Where the stack stood before a frame: its depth and private count.
-struct FrameMark {
-  std::size_t depth;
-  std::size_t privates;
-};
+// Where the frame's function runs, for the stack budget.
+#define PLAT_HERE() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))
 
-inline FrameMark push_frame(CallStack& cs, const char* name, int line = 0) {
-  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  if (cs.frames.empty() || cs.frames.deep() || here < cs.stack_limit) [[unlikely]]
-    frame_slow_path(cs, here, name);
-  std::size_t privates = cs.privates.size();
-  return {cs.frames.push(Frame{name, line, privates}), privates};
+// Whether a push may skip the slow path: onto a stack of 1 to
+// kMaxCallDepth - 1 frames, above the stack limit. One unsigned compare of
+// the top's distance from the base (in bytes, so that it needs no
+// division) tests both ends of the count. An outermost frame pushed where
+// the last one was needs nothing noted either (C++ code calling procedure
+// after procedure with none active).
+inline bool frame_fits(std::uintptr_t here) {
+  auto offset = static_cast<std::size_t>(reinterpret_cast<char*>(g_frames.top) -
+                                         reinterpret_cast<char*>(g_frames.base));
+  if (offset - sizeof(Frame) < (kMaxCallDepth - 1) * sizeof(Frame) && here >= g_frames.stack_limit) [[likely]]
+    return true;
+  return offset == 0 && here == g_frames.stack_base && g_frames.base;
+}
+
+inline void push_frame(std::uintptr_t here, const char* name, int line = 0) {
+  if (!frame_fits(here)) [[unlikely]]
+    frame_slow_path(here, name);
+  *g_frames.top++ = Frame{name, line, g_frames.privates};
 }
 
 // The innermost private, else the public, else none.
@@ -155,25 +147,39 @@ void refresh_visible(Symbol* s) {
   s->visible = !s->privates.empty() ? s->privates.back() : (s->has_public ? &s->public_value : nullptr);
 }
 
-[[gnu::noinline]] void release_privates(CallStack& cs, std::size_t begin) {
+[[gnu::noinline]] void release_privates(std::size_t begin) {
+  CallStack& cs = stack();
   while (cs.privates.size() > begin) {
     Symbol* s = cs.privates.back().first;
     s->privates.pop_back();
     refresh_visible(s);
     cs.privates.pop_back();
   }
+  g_frames.privates = cs.privates.size();
 }
 
-inline void pop_frame(CallStack& cs) {
-  std::size_t begin = cs.frames.back().privates_begin;
-  if (cs.privates.size() > begin) [[unlikely]] release_privates(cs, begin);
-  cs.frames.pop();
+// Pops the innermost frame. Read back from the stack rather than kept by
+// the caller, so that nothing of the frame needs keeping across the call
+// (a block grown meanwhile moved the frames; the top is always current).
+inline void pop_frame() {
+  std::size_t begin = g_frames.top[-1].privates_begin;
+  if (g_frames.privates > begin) [[unlikely]] release_privates(begin);
+  --g_frames.top;
 }
 
-// The same for a frame whose mark the caller kept.
-inline void pop_frame(CallStack& cs, FrameMark m) {
-  if (cs.privates.size() > m.privates) [[unlikely]] release_privates(cs, m.privates);
-  cs.frames.cut(m.depth);
+struct PopFrame {
+  PopFrame() = default;
+  PopFrame(const PopFrame&) = delete;
+  PopFrame& operator=(const PopFrame&) = delete;
+  ~PopFrame() { pop_frame(); }
+};
+
+// A call whose frame takes the slow path (the outermost one, a deep one);
+// kept apart so that the common call holds nothing across the call itself.
+[[gnu::noinline]] Value call_slow(Proc* p, const Value* args, std::size_t n, std::uintptr_t here) {
+  push_frame(here, p->name.c_str());
+  PopFrame pop;
+  return p->fn(Args(args, n));
 }
 
 const Value kNil;
@@ -211,7 +217,7 @@ Value& var(std::string_view name) { return var(intern(name)); }
 
 void declare_private(Symbol* s, Value v) {
   CallStack& cs = stack();
-  if (cs.frames.empty()) {  // no procedure active: the program level keeps it for good
+  if (frame_count() == 0) {  // no procedure active: the program level keeps it for good
     s->has_public = true;
     s->public_value = std::move(v);
     refresh_visible(s);
@@ -221,6 +227,7 @@ void declare_private(Symbol* s, Value v) {
   s->privates.push_back(cell.get());
   refresh_visible(s);
   cs.privates.emplace_back(s, std::move(cell));
+  g_frames.privates = cs.privates.size();
 }
 
 void assign(Symbol* s, Value v) {
@@ -261,12 +268,11 @@ Proc* register_proc(std::string_view name, ProcFn fn) {
 Proc* find_proc(std::string_view name) { return intern(name)->proc; }
 
 Value call(Proc* p, const Value* args, std::size_t n) {
-  CallStack& cs = stack();  // made once, never moved
-  struct Pop {
-    CallStack& cs;
-    FrameMark mark;
-    ~Pop() { pop_frame(cs, mark); }
-  } pop{cs, push_frame(cs, p->name.c_str())};
+  std::uintptr_t here = PLAT_HERE();
+  if (!frame_fits(here)) [[unlikely]]
+    return call_slow(p, args, n, here);
+  *g_frames.top++ = Frame{p->name.c_str(), 0, g_frames.privates};
+  PopFrame pop;
   return p->fn(Args(args, n));
 }
 
@@ -292,23 +298,21 @@ Value call_bare_name(const Value& text) {
 
 // ---- Call stack ----
 
-int call_depth() { return static_cast<int>(stack().frames.size()); }
+int call_depth() { return static_cast<int>(frame_count()); }
 
 void set_line(int line) {
-  auto& st = stack().frames;
-  if (!st.empty()) st.back().line = line;
+  if (frame_count() > 0) g_frames.top[-1].line = line;
 }
 
 bool frame_at(int level, std::string* name, int* line) {
-  auto& st = stack().frames;
-  if (level < 0 || level >= static_cast<int>(st.size())) return false;
-  const Frame& f = st[st.size() - 1 - static_cast<std::size_t>(level)];
+  if (level < 0 || level >= static_cast<int>(frame_count())) return false;
+  const Frame& f = g_frames.top[-1 - level];
   if (name) *name = f.name ? f.name : "";
   if (line) *line = f.line;
   return true;
 }
 
-FrameGuard::FrameGuard(const char* name, int line) { push_frame(stack(), name, line); }
-FrameGuard::~FrameGuard() { pop_frame(stack()); }
+FrameGuard::FrameGuard(const char* name, int line) { push_frame(PLAT_HERE(), name, line); }
+FrameGuard::~FrameGuard() { pop_frame(); }
 
 }  // namespace plat

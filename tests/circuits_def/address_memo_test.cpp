@@ -269,6 +269,8 @@ TEST_F(AddressMemo, KeptAnswersAgreeWithTheScan) {
       dz::AddressLookup kept = dz::lookup_address(v);
       ASSERT_EQ(kept.row, scan(v)) << "round " << round << " \"" << v.str() << "\"";
       ASSERT_EQ(kept.paren, v.str().find('(')) << "round " << round;
+      const Value* text = kept.row ? &plat::at(plat::at(resistances(), kept.row), 2) : nullptr;
+      ASSERT_EQ(kept.call_text, text) << "round " << round;
     }
     if (plat::len(resistances()) > 40) plat::assign(s::QX_RESISTANCES, Value::new_list());
   }
