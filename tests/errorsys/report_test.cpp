@@ -11,8 +11,8 @@
 
 #include "dezed/dezed.h"
 #include "errorsys/errorsys.h"
+#include "errorsys/log_settings.h"
 #include "platform/dbf/dbf.h"
-#include "platform/kit/kit.h"
 #include "support/report_support.h"
 #include "support/tmpdir.h"
 
@@ -145,7 +145,7 @@ TEST_F(ReportTest, ShowErrorWithTextAlone) {
 }
 
 TEST_F(ReportTest, LogSwitchOffTouchesNoFile) {
-  ChildResult r = report(dztest::test_error(), 12 * 3600, [] { plat::kit::sysdata(plat::kit::LOG_ON) = false; });
+  ChildResult r = report(dztest::test_error(), 12 * 3600, [] { errorsys::set_log_on(false); });
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, box("Runtime Error", kDetailBox));
   EXPECT_TRUE(dir.entries().empty());
