@@ -171,4 +171,10 @@ Value HTML_END_body(plat::Args a) {
   return Value();
 }
 
+void reset_log_records() {
+  for (const auto& [handle, rec] : records()) textfile::close(handle);
+  records().clear();
+  g_ini_wrote_header = false;
+}
+
 }  // namespace errorsys

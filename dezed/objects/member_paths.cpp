@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dezed/dezed.h"
+#include "dezed/resets.h"
 #include "dezed/store/rows.h"
 #include "platform/os/console.h"
 
@@ -320,5 +321,7 @@ Value QX_OOP1_body(plat::Args a) {
   Value value = a[1];
   return evaluate(a[0], &value);
 }
+
+void reset_method_calls() { g_calls.clear(); }
 
 }  // namespace dz

@@ -591,4 +591,9 @@ Value eval(std::string_view text) {
 
 void compile_check(std::string_view text) { compile(std::string(text)); }
 
+void reset_eval_cache() {
+  cache().clear();
+  g_cache_bytes = 0;
+}
+
 }  // namespace plat

@@ -24,4 +24,8 @@ void compile_check(std::string_view text);
 
 constexpr int kMaxExprDepth = 200;
 
+// Empties the cache of compiled texts, as in a fresh process (between
+// tests); texts that hold their compiled form keep it.
+void reset_eval_cache();
+
 }  // namespace plat

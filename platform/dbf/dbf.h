@@ -121,4 +121,8 @@ bool has_field(std::string_view name);
 // creates its tables; tests and tools do). Raises EG_CREATE on failure.
 void create(std::string_view path, std::vector<Field> fields);
 
+// Closes every table and makes area 1 current, as in a fresh process
+// (between tests).
+void reset_areas();
+
 }  // namespace plat::dbf

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/modules.h"
 #include "dezed/dezed.h"
 #include "errorsys/errorsys.h"
 #include "platform/core/error.h"
@@ -28,10 +29,7 @@ inline void start_reporting(const std::string& log, std::unique_ptr<plat::Clock>
                             std::unique_ptr<plat::Console> console = nullptr) {
   plat::reset_variables_for_tests();
   plat::set_network_error(false);
-  app::register_procs();
-  dz::register_procs();
-  errorsys::register_procs();
-  plat::kit::register_procs();
+  app::register_modules();
   plat::set_console(console ? std::move(console) : std::make_unique<plat::RecordingConsole>());
   plat::set_clock(clock ? std::move(clock) : std::make_unique<plat::FakeClock>());
   plat::set_give_up_hook(nullptr);

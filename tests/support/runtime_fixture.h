@@ -1,6 +1,8 @@
 // Test fixture for code that runs on the platform: a handler that records
 // each runtime error and unwinds (so failure paths are asserted in-process),
-// a recording console with scripted keys, and a fake clock.
+// a recording console with scripted keys, and a fake clock. Every module's
+// state is reset before and after each test (app/modules.h), so the tests of
+// one program run in one process as each would in a process of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,9 +45,6 @@ class RuntimeTest : public ::testing::Test {
  private:
   plat::RecordingConsole* console_ = nullptr;
   plat::FakeClock* clock_ = nullptr;
-  std::unique_ptr<plat::Console> old_console_;
-  std::unique_ptr<plat::Clock> old_clock_;
-  plat::ErrorHandler old_handler_;
 };
 
 // Description of an error as one text, for assertions.
