@@ -589,8 +589,6 @@ Value eval(std::string_view text) {
   return eval_node(comp->root);
 }
 
-void compile_check(std::string_view text) { compile(std::string(text)); }
-
 void reset_eval_cache() {
   cache().clear();
   g_cache_bytes = 0;

@@ -19,9 +19,6 @@ Value eval(const Value& text);
 Value eval(std::string_view text);
 inline Value eval(const char* text) { return eval(std::string_view(text)); }
 inline Value eval(const std::string& text) { return eval(std::string_view(text)); }
-// Parses without running; raises on bad text. For checks and tests.
-void compile_check(std::string_view text);
-
 constexpr int kMaxExprDepth = 200;
 
 // Empties the cache of compiled texts, as in a fresh process (between

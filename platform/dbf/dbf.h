@@ -110,7 +110,8 @@ Value field_get(std::string_view name);
 // value that is not a text, the empty record after the end, and a record
 // that the area has not locked ("Lock required").
 void field_put(std::string_view name, const Value& v);
-// The current table's fields, in order (empty for an empty area).
+// The current table's fields, in order (empty for an empty area); for tests
+// and tools, as are at_end() and create().
 std::vector<Field> fields();
 // The current table has a field of this name (any case); false for an
 // empty area.

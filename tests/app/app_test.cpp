@@ -98,7 +98,7 @@ TEST_F(AppTest, MainBuildsItsServerAndRunsTheStepOnce) {
   // The publics stay, the privates went with their procedures.
   EXPECT_TRUE(plat::var("TRUE").log());
   EXPECT_FALSE(plat::var("FALSE").log());
-  for (const char* p : {"SP1", "SP8", "MYTIME"}) EXPECT_FALSE(plat::var_exists(p)) << p;
+  for (const char* p : {"SP1", "SP8", "MYTIME"}) EXPECT_FALSE(dztest::var_exists(p)) << p;
 }
 
 TEST_F(AppTest, KeyEndsTheWaitAtOnceAndIsConsumed) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/error.h"
@@ -49,5 +50,8 @@ class RuntimeTest : public ::testing::Test {
 
 // Description of an error as one text, for assertions.
 std::string error_text(const plat::ErrorObject& e);
+
+// Whether a name (any case) names a visible variable.
+inline bool var_exists(std::string_view name) { return plat::intern(name)->exists(); }
 
 }  // namespace dztest
