@@ -17,6 +17,7 @@
 #include "platform/os/syscalls.h"
 #include "platform/os/textfile.h"
 #include "support/dezed_fixture.h"
+#include "support/fake_clock.h"
 #include "support/tmpdir.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST_F(ResetTest, HandlerFlagsConsoleAndClockAreTheDefaults) {
   // No console is installed (the terminal console is made at its next use)
   // and the clock is the system's.
   EXPECT_EQ(plat::set_console(nullptr), nullptr);
-  EXPECT_EQ(dynamic_cast<plat::FakeClock*>(&plat::clock()), nullptr);
+  EXPECT_EQ(dynamic_cast<dztest::FakeClock*>(&plat::clock()), nullptr);
 }
 
 TEST_F(ResetTest, TablesAreClosedAndAreaOneIsCurrent) {

@@ -13,6 +13,7 @@
 #include "errorsys/errorsys.h"
 #include "errorsys/log_settings.h"
 #include "platform/dbf/dbf.h"
+#include "support/fake_clock.h"
 #include "support/report_support.h"
 #include "support/tmpdir.h"
 
@@ -65,7 +66,7 @@ class ReportTest : public ::testing::Test {
   ChildResult report(const plat::ErrorObject& e, double clock_seconds = 12 * 3600,
                      const std::function<void()>& before = {}) {
     return dztest::run_child([&] {
-      dztest::start_reporting(log(), std::make_unique<plat::FakeClock>(clock_seconds));
+      dztest::start_reporting(log(), std::make_unique<dztest::FakeClock>(clock_seconds));
       if (before) before();
       report_from_inner(e);
     });

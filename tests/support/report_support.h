@@ -19,6 +19,8 @@
 #include "platform/os/clock.h"
 #include "platform/os/console.h"
 #include "support/child_process.h"
+#include "support/fake_clock.h"
+#include "support/recording_console.h"
 
 namespace dztest {
 
@@ -30,8 +32,8 @@ inline void start_reporting(const std::string& log, std::unique_ptr<plat::Clock>
   plat::reset_variables_for_tests();
   plat::set_network_error(false);
   app::register_modules();
-  plat::set_console(console ? std::move(console) : std::make_unique<plat::RecordingConsole>());
-  plat::set_clock(clock ? std::move(clock) : std::make_unique<plat::FakeClock>());
+  plat::set_console(console ? std::move(console) : std::make_unique<RecordingConsole>());
+  plat::set_clock(clock ? std::move(clock) : std::make_unique<FakeClock>());
   plat::set_give_up_hook(nullptr);
   errorsys::ERRORSYS();
   errorsys::SETERRORLOGFILE(log);

@@ -6,10 +6,10 @@ namespace dztest {
 
 void RuntimeTest::SetUp() {
   app::reset_modules();
-  auto c = std::make_unique<plat::RecordingConsole>();
+  auto c = std::make_unique<RecordingConsole>();
   console_ = c.get();
   plat::set_console(std::move(c));
-  auto k = std::make_unique<plat::FakeClock>();
+  auto k = std::make_unique<FakeClock>();
   clock_ = k.get();
   plat::set_clock(std::move(k));
   plat::set_error_handler([this](const plat::ErrorObject& e) -> plat::Value {

@@ -14,8 +14,8 @@
 #include "platform/core/error.h"
 #include "platform/core/runtime.h"
 #include "platform/core/value.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
+#include "support/fake_clock.h"
+#include "support/recording_console.h"
 
 namespace dztest {
 
@@ -25,8 +25,8 @@ class RuntimeTest : public ::testing::Test {
   void TearDown() override;
 
   // The recorded console and the fake clock installed for this test.
-  plat::RecordingConsole& con() { return *console_; }
-  plat::FakeClock& clk() { return *clock_; }
+  RecordingConsole& con() { return *console_; }
+  FakeClock& clk() { return *clock_; }
 
   // Errors the handler has seen, in order.
   std::vector<plat::ErrorObject> errors;
@@ -44,8 +44,8 @@ class RuntimeTest : public ::testing::Test {
   }
 
  private:
-  plat::RecordingConsole* console_ = nullptr;
-  plat::FakeClock* clock_ = nullptr;
+  RecordingConsole* console_ = nullptr;
+  FakeClock* clock_ = nullptr;
 };
 
 // Description of an error as one text, for assertions.
