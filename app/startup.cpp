@@ -2,12 +2,11 @@
 #include <cstdio>
 
 #include "app/app.h"
-#include "dezed/register.h"
+#include "app/modules.h"
 #include "errorsys/errorsys.h"
 #include "platform/core/error.h"
 #include "platform/core/runtime.h"
 #include "platform/dbf/dbf.h"
-#include "platform/kit/kit.h"
 #include "platform/os/console.h"
 #include "platform/os/os.h"
 
@@ -42,11 +41,7 @@ void normal_end() {
 }  // namespace
 
 int run(const std::vector<std::string>& words) {
-  // The modules in link order: application, framework, error system, kit.
-  register_procs();
-  dz::register_procs();
-  errorsys::register_procs();
-  plat::kit::register_procs();
+  register_modules();
 
   int code = 0;
   try {

@@ -73,6 +73,7 @@ struct ServerPos {
   std::size_t pos = 0;
 };
 inline ServerPos g_server_pos;
+inline void reset_server_pos() { g_server_pos = ServerPos{}; }  // one of dezed/resets.h
 
 // A server row by index; index 0 or past the end raises the bound error.
 inline Value& server_row(const Value& index) {

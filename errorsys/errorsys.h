@@ -28,4 +28,10 @@ plat::ErrorObject error_from_value(const plat::Value& v);
 // The exit code of a reported error.
 constexpr int kErrorExitCode = 1;
 
+// Back to a fresh process's state (between tests): the stop box's detail
+// flag on again (handler.cpp); no log record being written, each open one's
+// handle closed (htmllog.cpp).
+void reset_detail_flag();
+void reset_log_records();
+
 }  // namespace errorsys

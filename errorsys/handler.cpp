@@ -147,4 +147,6 @@ Value LSHOWDETAILERROR_body(plat::Args a) {
   return old;
 }
 
+void reset_detail_flag() { g_detail = true; }
+
 }  // namespace errorsys

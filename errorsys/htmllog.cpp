@@ -17,6 +17,7 @@
 #include <string>
 
 #include "errorsys/errorsys.h"
+#include "errorsys/log_settings.h"
 #include "platform/kit/kit.h"
 #include "platform/os/textfile.h"
 
@@ -90,8 +91,6 @@ void cannot_open(const std::string& name) {
   kit::MSGSTOP("Can`t open errorlog file " + name, "Error", Value(), false);
 }
 
-bool log_on() { return kit::sysdata(kit::LOG_ON).as_log("error log switch"); }
-
 bool writable(const Value& handle) { return handle.as_num("error log handle") > 0 && log_on(); }
 int handle_of(const Value& handle) { return static_cast<int>(handle.as_num("error log handle")); }
 
@@ -108,7 +107,7 @@ bool g_ini_wrote_header = false;
 
 Value HTML_ERRORLOG_body(plat::Args) {
   if (!log_on()) return Value(-1);
-  const std::string name = kit::sysdata(kit::LOG_FILE).as_str("error log name");
+  const std::string name = log_file();
   if (!textfile::exists(name, kHost)) {
     Value h = HTML_INI(name, kLogTitle);
     if (h.as_num("error log handle") > 0) {
@@ -172,16 +171,10 @@ Value HTML_END_body(plat::Args a) {
   return Value();
 }
 
-// The log's name; an empty name sets the default, "ErrorLog.htm" in the
-// program's own folder.
-Value SETERRORLOGFILE_body(plat::Args a) {
-  if (!plat::is_empty_value(a[0])) {
-    kit::sysdata(kit::LOG_FILE) = a[0];
-  } else {
-    const Value folder = kit::CFILEPATH(kit::GETEXEFILENAME());
-    kit::sysdata(kit::LOG_FILE) = folder.as_str("CFILEPATH") + "/ErrorLog.htm";
-  }
-  return Value();
+void reset_log_records() {
+  for (const auto& [handle, rec] : records()) textfile::close(handle);
+  records().clear();
+  g_ini_wrote_header = false;
 }
 
 }  // namespace errorsys

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once as a normal build and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: once as a normal build (then each
+# test program once more, whole, in one process) and once under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 # Installs what the tests need when it is missing (needs root, as on CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,10 +46,24 @@ if command -v clang++ >/dev/null; then
     -rss_limit_mb=4096 -print_final_stats=0 "$root/build/fuzz/corpus" 2>&1 | grep -E "^Done|ERROR|SUMMARY"
 fi
 
-# Both test stages run even when the first fails; the script fails at the end.
+# Every test stage runs even when an earlier one fails; the script fails at the end.
 failed=()
 echo "== tests"
 ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure --no-tests=error || failed+=(tests)
+# Each test program once more, whole: all its tests in one process, one
+# after the other, as the modules' resets between tests (app/modules.h) must
+# allow. Each program gets at most 5 minutes; its output is kept in build/whole/.
+echo "== each test program whole, all its tests in one process"
+mkdir -p "$root/build/whole"
+for prog in "$root"/build/release/tests/dz_test_*; do
+  [ -f "$prog" ] && [ -x "$prog" ] || continue
+  log="$root/build/whole/$(basename "$prog").log"
+  if ! (cd "$root/build/release/tests" && timeout 300 "$prog" --gtest_brief=1 </dev/null >"$log" 2>&1); then
+    echo "FAILED: $(basename "$prog") run whole (its output: $log)"
+    tail -n 40 "$log"
+    failed+=("whole:$(basename "$prog")")
+  fi
+done
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/sanitize" -j "$jobs" --output-on-failure --no-tests=error || failed+=(sanitizer)

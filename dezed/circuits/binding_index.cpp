@@ -3,6 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dezed/resets.h"
+
 namespace dz {
 
 namespace binding_detail {
@@ -178,5 +180,10 @@ std::size_t find_binding_for(const Value& address, std::string_view cut) {
   normalize_address(cut, key);
   return find_binding(key);
 }
+
+// A nil value is no list: the index then holds for no table. The stamp
+// moves on, never back, so that no answer kept on an address text under an
+// earlier stamp is taken again.
+void reset_binding_index() { index().reset(Value()); }
 
 }  // namespace dz

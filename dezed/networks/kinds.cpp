@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dezed/networks/networks.h"
+#include "dezed/resets.h"
 
 namespace dz {
 
@@ -124,5 +125,7 @@ Value QX_SETDS_body(plat::Args a) { sysmem(NET_START1) = a[0]; return Value(); }
 Value QX_SETCS_body(plat::Args a) { sysmem(NET_START2) = a[0]; return Value(); }
 Value QX_SETVS_body(plat::Args a) { sysmem(NET_START3) = a[0]; return Value(); }
 Value QX_SETQX_body(plat::Args a) { sysmem(NET_START4) = a[0]; return Value(); }
+
+void reset_start_marks() { g_running = {}; }
 
 }  // namespace dz

@@ -13,6 +13,7 @@
 
 #include "dezed/circuits/circuits.h"
 #include "dezed/objects/objects.h"
+#include "dezed/resets.h"
 #include "dezed/store/rows.h"
 #include "platform/os/console.h"
 
@@ -321,5 +322,7 @@ Value QX_OOP1_body(plat::Args a) {
   Value value = a[1];
   return evaluate(a[0], &value);
 }
+
+void reset_method_calls() { g_calls.clear(); }
 
 }  // namespace dz

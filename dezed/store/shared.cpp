@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "dezed/resets.h"
 #include "dezed/store/store.h"
 #include "platform/dbf/dbf.h"
 #include "platform/os/clock.h"
@@ -184,6 +185,10 @@ void append(std::string_view file_name, const std::function<std::vector<Record>(
   }
   QX_CVFILE();
 }
+
+// The pause generator keeps its state: it is seeded afresh only at the
+// first refusal, and any state gives pauses as good.
+void reset_lock_retries() { g_retries = LockRetries{}; }
 
 }  // namespace shared
 

@@ -1,6 +1,7 @@
 #include "dezed/vdf/record_index.h"
 
 #include "dezed/access/electron_list.h"
+#include "dezed/resets.h"
 #include "platform/core/watch.h"
 
 namespace dz::vdf {
@@ -236,6 +237,11 @@ const std::vector<plat::Symbol*>& field_vars() {
   }
   ix.have_vars = kept;
   return vars;
+}
+
+void reset_record_index() {
+  delete g_index;  // its watch lets go of its channel
+  g_index = nullptr;
 }
 
 }  // namespace dz::vdf

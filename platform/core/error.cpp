@@ -84,4 +84,11 @@ void set_network_error(bool v) { g_net_error = v; }
 int handler_depth() { return g_depth; }
 void set_give_up_hook(GiveUpHook h) { g_give_up = h ? std::move(h) : GiveUpHook(default_give_up); }
 
+void reset_error_state() {
+  g_handler = nullptr;
+  g_depth = 0;
+  g_net_error = false;
+  g_give_up = default_give_up;
+}
+
 }  // namespace plat

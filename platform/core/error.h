@@ -114,4 +114,8 @@ int handler_depth();
 using GiveUpHook = std::function<void(const std::string& message)>;
 void set_give_up_hook(GiveUpHook h);
 
+// Back to a fresh process's state (between tests): no handler, no handler
+// call active, the network-error flag clear, the runtime's own give-up.
+void reset_error_state();
+
 }  // namespace plat

@@ -643,7 +643,10 @@ Value eval(std::string_view text) {
   return eval_node(comp->root);
 }
 
-void compile_check(std::string_view text) { compile(std::string(text)); }
+void reset_eval_cache() {
+  cache().clear();
+  g_cache_bytes = 0;
+}
 
 // ---- Conditions tested in place ----
 

@@ -21,9 +21,6 @@ Value eval(const Value& text);
 Value eval(std::string_view text);
 inline Value eval(const char* text) { return eval(std::string_view(text)); }
 inline Value eval(const std::string& text) { return eval(std::string_view(text)); }
-// Parses without running; raises on bad text. For checks and tests.
-void compile_check(std::string_view text);
-
 constexpr int kMaxExprDepth = 200;
 
 struct Symbol;
@@ -62,5 +59,9 @@ class Condition {
   std::vector<Item> items_;
   int root_ = -1;
 };
+
+// Empties the cache of compiled texts, as in a fresh process (between
+// tests); texts that hold their compiled form keep it.
+void reset_eval_cache();
 
 }  // namespace plat

@@ -239,8 +239,6 @@ void assign(Symbol* s, Value v) {
 }
 void assign(std::string_view name, Value v) { assign(intern(name), std::move(v)); }
 
-bool var_exists(std::string_view name) { return intern(name)->exists(); }
-
 void reset_variables_for_tests() {
   for (auto& [k, s] : symbols()) {
     s->has_public = false;

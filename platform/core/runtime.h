@@ -47,7 +47,6 @@ Value& var(std::string_view name);
 // procedure (a public when no procedure is active).
 void assign(Symbol* s, Value v);
 void assign(std::string_view name, Value v);
-bool var_exists(std::string_view name);
 // Creates a private of the current procedure (hiding outer bindings).
 void declare_private(Symbol* s, Value v = Value());
 
@@ -101,8 +100,9 @@ void set_line(int line);
 // outermost one.
 bool frame_at(int level, std::string* name, int* line);
 
-// RAII frame for C++ code that must appear on the call stack (the program's
-// start, a platform operation). Registered procedures get one from call().
+// RAII frame for C++ code that must appear on the call stack as a caller
+// (tests, benchmarks and the fuzz target stand for the program's start with
+// it). Registered procedures get one from call().
 class FrameGuard {
  public:
   explicit FrameGuard(const char* name, int line = 0);

@@ -111,12 +111,6 @@ void resize(const Value& list, std::size_t n) { edit_items(list, "resize").resiz
 
 static bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string ltrim_ws(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && is_ws(s[b])) ++b;
-  return std::string(s.substr(b));
-}
-
 std::string rtrim_blanks(std::string_view s) {
   std::size_t e = s.size();
   while (e > 0 && s[e - 1] == ' ') --e;

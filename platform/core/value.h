@@ -236,7 +236,6 @@ void resize(const Value& list, std::size_t n);    // new slots are NIL
 // ---- Text helpers ----
 std::string trim(std::string_view s);        // leading blank/tab/CR/LF, trailing blanks
 std::string rtrim_blanks(std::string_view s);  // trailing blanks only
-std::string ltrim_ws(std::string_view s);    // leading blank/tab/CR/LF
 bool is_blank(std::string_view s);           // empty, or blanks/tabs/CR/LF only
 bool is_empty_value(const Value& v);         // NIL, or a blank text
 bool has_prefix(std::string_view s, std::string_view prefix);  // empty prefix matches

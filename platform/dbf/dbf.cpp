@@ -636,4 +636,9 @@ void create(std::string_view path, std::vector<Field> fields) {
   if (r < 0) fail(table_error(EG_CREATE, "Create error: " + os::error_text(r), host, "create", os::dos_code(r, host)));
 }
 
+void reset_areas() {
+  close_all();
+  areas().current = 1;
+}
+
 }  // namespace plat::dbf

@@ -110,7 +110,8 @@ Value field_get(std::string_view name);
 // value that is not a text, the empty record after the end, and a record
 // that the area has not locked ("Lock required").
 void field_put(std::string_view name, const Value& v);
-// The current table's fields, in order (empty for an empty area).
+// The current table's fields, in order (empty for an empty area); for tests
+// and tools, as are at_end() and create().
 std::vector<Field> fields();
 // The current table has a field of this name (any case); false for an
 // empty area.
@@ -120,5 +121,9 @@ bool has_field(std::string_view name);
 // Creates an empty table file with these fields (the program itself never
 // creates its tables; tests and tools do). Raises EG_CREATE on failure.
 void create(std::string_view path, std::vector<Field> fields);
+
+// Closes every table and makes area 1 current, as in a fresh process
+// (between tests).
+void reset_areas();
 
 }  // namespace plat::dbf

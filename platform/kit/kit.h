@@ -1,8 +1,9 @@
 // The GUI kit's services as this program uses them on Linux.
 //
 // The kit's state lives in the public array `_ZORP_SYSDATA` (415 elements)
-// that INIT builds; the error system reads the log name and switch from it
-// and walks its list of registered controls. No window, hot key or font is
+// that INIT builds; it also keeps the error log's name and switch, which the
+// error system reads and sets through errorsys/log_settings.h, and the error
+// system walks its list of registered controls. No window, hot key or font is
 // ever registered here, so the control lists stay empty. The stop box is
 // text on standard error: its title, then its text.
 #pragma once
@@ -28,8 +29,8 @@ void register_procs();
 // The state array and the elements the error system uses.
 constexpr int kSysDataSize = 415;
 enum SysData : int {
-  LOG_FILE = 1,       // error-log file name
-  LOG_ON = 2,         // the log is written only while this is true
+  LOG_FILE = 1,       // the error log's file name and its switch, seeded by INIT;
+  LOG_ON = 2,         // the error system uses them through errorsys/log_settings.h
   CTL_TYPE = 135,     // type text of each registered control ("HOTKEY", "FONT", ...)
   CTL_HANDLE = 137,   // handle of each control; its length is the number of controls
   CTL_PARENT = 138,   // parent window of each control

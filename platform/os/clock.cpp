@@ -1,7 +1,6 @@
 // The real clock (local time of day, monotonic time, sleep) and the fake one.
 #include "platform/os/clock.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "platform/os/os.h"
@@ -55,19 +54,6 @@ std::unique_ptr<Clock> set_clock(std::unique_ptr<Clock> c) {
   std::unique_ptr<Clock> old(s);
   s = c ? c.release() : new RealClock;
   return old;
-}
-
-std::string FakeClock::time_of_day() {
-  int total = static_cast<int>(std::floor(secs_));
-  return hms(total / 3600, total / 60 % 60, total % 60);
-}
-
-// Time moves forward only; past midnight the seconds start again at 0 (the
-// date is left as set: tests that need a new day set it themselves).
-void FakeClock::advance(double s) {
-  if (!(s > 0)) return;
-  mono_ += s;
-  secs_ = std::fmod(secs_ + s, 86400.0);
 }
 
 }  // namespace plat

@@ -1,4 +1,4 @@
-// Clock and calendar, replaceable in tests.
+// Clock and calendar, replaceable in tests (tests/support/fake_clock.h).
 #pragma once
 
 #include <memory>
@@ -18,22 +18,5 @@ class Clock {
 
 Clock& clock();
 std::unique_ptr<Clock> set_clock(std::unique_ptr<Clock> c);
-
-// A fixed clock for tests: time only moves through advance() and sleep().
-class FakeClock : public Clock {
- public:
-  explicit FakeClock(double seconds_since_midnight = 12 * 3600, std::string date = "01/01/27")
-      : secs_(seconds_since_midnight), date_(std::move(date)) {}
-  std::string time_of_day() override;
-  double seconds() override { return secs_; }
-  std::string date() override { return date_; }
-  double monotonic() override { return mono_; }
-  void sleep(double s) override { advance(s); }
-  void advance(double s);
- private:
-  double secs_;
-  std::string date_;
-  double mono_ = 1000.0;
-};
 
 }  // namespace plat

@@ -398,4 +398,10 @@ void sleep_seconds(double s) {
   while (::nanosleep(&req, &rem) < 0 && errno == EINTR) req = rem;
 }
 
+void reset_terminal_and_calls() {
+  restore_terminal();
+  g_want_key_mode = 0;
+  g_calls = kReal;
+}
+
 }  // namespace plat::os

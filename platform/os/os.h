@@ -106,4 +106,9 @@ LocalTime local_now();
 double monotonic_seconds();
 void sleep_seconds(double s);  // sleeps out the whole time, signals or not
 
+// Back to a fresh process's state (between tests): the terminal restored
+// and no key mode wanted, the real system calls in the table. The signal
+// guards stay installed.
+void reset_terminal_and_calls();
+
 }  // namespace plat::os

@@ -158,4 +158,10 @@ int last_error() { return g_last_error; }
 bool exists(std::string_view path, PathKind kind) { return os::path_exists(host_of(path, kind)); }
 bool is_file(std::string_view path, PathKind kind) { return os::is_regular_file(host_of(path, kind)); }
 
+void reset_handles() {
+  for (const auto& [handle, fd] : handles()) os::close_file(fd);
+  handles().clear();
+  g_last_error = 0;
+}
+
 }  // namespace plat::textfile

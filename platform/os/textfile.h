@@ -51,4 +51,9 @@ bool exists(std::string_view path, PathKind kind = PathKind::system);
 // True when the name is a regular file itself, not a link to one.
 bool is_file(std::string_view path, PathKind kind = PathKind::system);
 
+// Closes every open handle and clears last_error(), as in a fresh process
+// (between tests). Handle numbers go on counting: a stale handle never
+// reaches a file opened later.
+void reset_handles();
+
 }  // namespace plat::textfile

@@ -62,9 +62,9 @@ TEST_F(TreeTest, LoadListsTheSubshellAndPublishesVariables) {
   EXPECT_EQ(elist(), "{2, 3, 4}");
   EXPECT_EQ(pos(), 1);
   EXPECT_EQ(text_of(pub("X")), "5");
-  EXPECT_FALSE(plat::var_exists("D"));
-  EXPECT_FALSE(plat::var_exists("R"));
-  EXPECT_FALSE(plat::var_exists("XA"));
+  EXPECT_FALSE(dztest::var_exists("D"));
+  EXPECT_FALSE(dztest::var_exists("R"));
+  EXPECT_FALSE(dztest::var_exists("XA"));
 }
 
 TEST_F(TreeTest, CompareModesOfLoadSaveAndCreate) {
@@ -186,7 +186,7 @@ TEST_F(AccessTest, LoadKeepsAPrivateOfTheSameName) {
   });
   plat::call_name("ACCESS_PROBE");
   EXPECT_EQ(text_of(seen), "4");
-  EXPECT_FALSE(plat::var_exists("X"));  // no public was made over the private
+  EXPECT_FALSE(dztest::var_exists("X"));  // no public was made over the private
 }
 
 TEST_F(AccessTest, CreateAppendsToTheCurrentListAndCountsTheId) {
@@ -202,7 +202,7 @@ TEST_F(AccessTest, CreateAppendsToTheCurrentListAndCountsTheId) {
   EXPECT_EQ(elist(), "{1, 2, 3}");
   EXPECT_EQ(pos(), 3);
   EXPECT_EQ(text_of(dz::QX_EC()), "3");
-  EXPECT_FALSE(plat::var_exists("N"));  // no mirror for a created variable
+  EXPECT_FALSE(dztest::var_exists("N"));  // no mirror for a created variable
   // Saving now needs the variable N, which does not exist.
   expect_error([] { dz::QX_UPLOADSUBSHELL(); });
   plat::declare_public("N");

@@ -298,7 +298,7 @@ TEST_F(MarkTest, MirrorsKeepTheirNamesAndTheSaveLooksForTheMarkedOnes) {
   dz::QX_LOADSUBSHELL();
   dz::QX_ADDMARK("X", "A", "SH1", "S");
   EXPECT_EQ(text_of(plat::var("N1")), "1");
-  EXPECT_FALSE(plat::var_exists("XN1"));
+  EXPECT_FALSE(dztest::var_exists("XN1"));
   EXPECT_EQ(expect_error([] { dz::QX_UPLOADSUBSHELL(); }).gen(), plat::EG_NOVAR);
   dz::QX_LOADSUBSHELL();  // publishes the marked names
   plat::assign("XN1", 10.0);

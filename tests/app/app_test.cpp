@@ -11,6 +11,8 @@
 #include "errorsys/errorsys.h"
 #include "platform/kit/kit.h"
 #include "platform/os/os.h"
+#include "support/fake_clock.h"
+#include "support/recording_console.h"
 #include "support/report_support.h"
 #include "support/runtime_fixture.h"
 #include "support/tmpdir.h"
@@ -56,7 +58,7 @@ TEST_F(AppTest, InitRecordsTheErrorMap) {
 
 TEST_F(AppTest, MainBuildsItsServerAndRunsTheStepOnce) {
   app::INIT_VARNOKE_TELSIRA_S();
-  clk() = plat::FakeClock(14 * 3600 + 5 * 60 + 9);
+  clk() = dztest::FakeClock(14 * 3600 + 5 * 60 + 9);
   app::MAIN();
   EXPECT_TRUE(errors.empty());
   // One line break and the time; one wait of ten seconds that nothing ended.
@@ -98,7 +100,7 @@ TEST_F(AppTest, MainBuildsItsServerAndRunsTheStepOnce) {
   // The publics stay, the privates went with their procedures.
   EXPECT_TRUE(plat::var("TRUE").log());
   EXPECT_FALSE(plat::var("FALSE").log());
-  for (const char* p : {"SP1", "SP8", "MYTIME"}) EXPECT_FALSE(plat::var_exists(p)) << p;
+  for (const char* p : {"SP1", "SP8", "MYTIME"}) EXPECT_FALSE(dztest::var_exists(p)) << p;
 }
 
 TEST_F(AppTest, KeyEndsTheWaitAtOnceAndIsConsumed) {
@@ -129,13 +131,13 @@ void note_line() {
 }
 
 TEST_F(AppTest, StepFunctionReportsItsLines) {
-  struct LineClock : plat::FakeClock {
+  struct LineClock : dztest::FakeClock {
     std::string time_of_day() override {
       note_line();
       return FakeClock::time_of_day();
     }
   };
-  struct LineConsole : plat::RecordingConsole {
+  struct LineConsole : dztest::RecordingConsole {
     void write(std::string_view t) override {
       note_line();
       RecordingConsole::write(t);
@@ -205,8 +207,8 @@ TEST(ProgramParams, FirstEightWordsBecomeSp1ToSp8) {
   for (const Case& c : cases) {
     dztest::ChildResult r = dztest::run_child([&] {
       plat::reset_variables_for_tests();
-      plat::set_console(std::make_unique<plat::RecordingConsole>());
-      plat::set_clock(std::make_unique<plat::FakeClock>());
+      plat::set_console(std::make_unique<dztest::RecordingConsole>());
+      plat::set_clock(std::make_unique<dztest::FakeClock>());
       app::register_procs();  // before run() so the replacement below stands
       std::vector<const char*> argv;
       for (const auto& a : c.argv) argv.push_back(a.c_str());
@@ -245,8 +247,8 @@ TEST(ProgramEnd, TablesAreClosedAndQuitEndsNormally) {
     g_table = dir.file("T.DBF");
     dztest::ChildResult r = dztest::run_child([&] {
       plat::reset_variables_for_tests();
-      plat::set_console(std::make_unique<plat::RecordingConsole>());
-      plat::set_clock(std::make_unique<plat::FakeClock>());
+      plat::set_console(std::make_unique<dztest::RecordingConsole>());
+      plat::set_clock(std::make_unique<dztest::FakeClock>());
       app::register_procs();
       plat::find_proc("R8555908324_1")->fn = c.step;
       int code = app::run({});

@@ -6,6 +6,8 @@
 
 #include "app/app.h"
 #include "errorsys/errorsys.h"
+#include "support/fake_clock.h"
+#include "support/recording_console.h"
 #include "support/report_support.h"
 #include "support/tmpdir.h"
 
@@ -24,7 +26,7 @@ plat::ErrorObject device_error(const char* what) {
   return e;
 }
 
-struct FailingClock : plat::FakeClock {
+struct FailingClock : dztest::FakeClock {
   bool armed = true;
   std::string time_of_day() override {
     if (armed) {
@@ -35,7 +37,7 @@ struct FailingClock : plat::FakeClock {
   }
 };
 
-struct FailingConsole : plat::RecordingConsole {
+struct FailingConsole : dztest::RecordingConsole {
   bool fail_write = false, fail_wait = false;
   void write(std::string_view t) override {
     if (fail_write) {
@@ -67,7 +69,7 @@ TEST(StepFailure, EachStatementMapsToItsStep) {
     dztest::TmpDir dir;
     const std::string log = dir.file("ErrorLog.htm");
     dztest::ChildResult r = dztest::run_child([&] {
-      auto clock = std::make_unique<plat::FakeClock>();
+      auto clock = std::make_unique<dztest::FakeClock>();
       auto console = std::make_unique<FailingConsole>();
       if (c.line == 46) clock = std::make_unique<FailingClock>();
       console->fail_write = c.line == 47;

@@ -10,6 +10,7 @@
 
 #include "dezed/dezed.h"
 #include "errorsys/errorsys.h"
+#include "errorsys/log_settings.h"
 #include "platform/core/eval.h"
 #include "platform/kit/kit.h"
 #include "platform/os/textfile.h"
@@ -139,22 +140,22 @@ TEST_F(HandlerTest, KitStateAfterInit) {
     ASSERT_TRUE(kit::sysdata(e).is_list()) << e;
     EXPECT_EQ(plat::len(kit::sysdata(e)), 0u) << e;
   }
-  EXPECT_TRUE(kit::sysdata(kit::LOG_ON).log());
+  EXPECT_TRUE(errorsys::log_on());
   // The default log name: the program's folder as it is, then "/ErrorLog.htm".
   std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   EXPECT_EQ(kit::GETEXEFILENAME().str(), exe);
-  EXPECT_EQ(kit::sysdata(kit::LOG_FILE).str(), std::filesystem::path(exe).parent_path().string() + "/ErrorLog.htm");
+  EXPECT_EQ(errorsys::log_file(), std::filesystem::path(exe).parent_path().string() + "/ErrorLog.htm");
 }
 
 TEST_F(HandlerTest, LogNameSetting) {
   errorsys::SETERRORLOGFILE("/x/y.htm");
-  EXPECT_EQ(kit::sysdata(kit::LOG_FILE).str(), "/x/y.htm");
+  EXPECT_EQ(errorsys::log_file(), "/x/y.htm");
   std::string folder = kit::CFILEPATH(kit::GETEXEFILENAME()).str();
   errorsys::SETERRORLOGFILE("");
-  EXPECT_EQ(kit::sysdata(kit::LOG_FILE).str(), folder + "/ErrorLog.htm");
+  EXPECT_EQ(errorsys::log_file(), folder + "/ErrorLog.htm");
   errorsys::SETERRORLOGFILE("/x/y.htm");
   errorsys::SETERRORLOGFILE("   ");  // blank counts as not set
-  EXPECT_EQ(kit::sysdata(kit::LOG_FILE).str(), folder + "/ErrorLog.htm");
+  EXPECT_EQ(errorsys::log_file(), folder + "/ErrorLog.htm");
 }
 
 TEST_F(HandlerTest, FolderOfAPath) {
@@ -244,16 +245,16 @@ TEST_F(HandlerTest, InitWritesTheTwoHeaderLines) {
 TEST_F(HandlerTest, SwitchOffTouchesNoFile) {
   const std::string name = dir.file("ErrorLog.htm");
   errorsys::SETERRORLOGFILE(name);
-  kit::sysdata(kit::LOG_ON) = false;
+  errorsys::set_log_on(false);
   EXPECT_EQ(errorsys::HTML_ERRORLOG().num(), -1);
   EXPECT_EQ(errorsys::HTML_INI(name, "T").num(), -1);
   EXPECT_TRUE(dir.entries().empty());
   // A handle from before: its writes are skipped too.
-  kit::sysdata(kit::LOG_ON) = true;
+  errorsys::set_log_on(true);
   Value h = errorsys::HTML_ERRORLOG();
-  kit::sysdata(kit::LOG_ON) = false;
+  errorsys::set_log_on(false);
   errorsys::HTML_LINETEXT(h, "skipped");
-  kit::sysdata(kit::LOG_ON) = true;
+  errorsys::set_log_on(true);
   errorsys::HTML_END(h);
   EXPECT_EQ(dztest::read_bytes(name), dztest::log_header() + "</BODY></HTML>");
 }

@@ -11,8 +11,9 @@
 
 #include "dezed/dezed.h"
 #include "errorsys/errorsys.h"
+#include "errorsys/log_settings.h"
 #include "platform/dbf/dbf.h"
-#include "platform/kit/kit.h"
+#include "support/fake_clock.h"
 #include "support/report_support.h"
 #include "support/tmpdir.h"
 
@@ -65,7 +66,7 @@ class ReportTest : public ::testing::Test {
   ChildResult report(const plat::ErrorObject& e, double clock_seconds = 12 * 3600,
                      const std::function<void()>& before = {}) {
     return dztest::run_child([&] {
-      dztest::start_reporting(log(), std::make_unique<plat::FakeClock>(clock_seconds));
+      dztest::start_reporting(log(), std::make_unique<dztest::FakeClock>(clock_seconds));
       if (before) before();
       report_from_inner(e);
     });
@@ -145,7 +146,7 @@ TEST_F(ReportTest, ShowErrorWithTextAlone) {
 }
 
 TEST_F(ReportTest, LogSwitchOffTouchesNoFile) {
-  ChildResult r = report(dztest::test_error(), 12 * 3600, [] { plat::kit::sysdata(plat::kit::LOG_ON) = false; });
+  ChildResult r = report(dztest::test_error(), 12 * 3600, [] { errorsys::set_log_on(false); });
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, box("Runtime Error", kDetailBox));
   EXPECT_TRUE(dir.entries().empty());

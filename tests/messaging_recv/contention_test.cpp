@@ -17,6 +17,7 @@
 #include "platform/os/os.h"
 #include "support/child_process.h"
 #include "support/dbfread.h"
+#include "support/recording_console.h"
 
 namespace dztest::recv {
 namespace {
@@ -66,7 +67,7 @@ void real_clock() { plat::set_clock(nullptr); }
 
 // What the child's console said, "" when nothing, on one line (its line
 // breaks as "/"), so that the whole of it reaches the test.
-std::string said(const plat::RecordingConsole& c) {
+std::string said(const dztest::RecordingConsole& c) {
   std::string out = c.output();
   std::replace(out.begin(), out.end(), '\n', '/');
   return out;

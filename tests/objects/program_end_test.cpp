@@ -13,6 +13,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/console.h"
 #include "support/child_process.h"
+#include "support/fake_clock.h"
 #include "support/tmpdir.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(ObjectProgramEnd, FatalErrorEndsTheProgramWithCodeOne) {
     dztest::ChildResult r = dztest::run_child([&] {
       plat::reset_variables_for_tests();
       plat::set_console(plat::make_stream_console(0, 1));
-      plat::set_clock(std::make_unique<plat::FakeClock>());
+      plat::set_clock(std::make_unique<dztest::FakeClock>());
       app::register_procs();
       // Registered once: the registrations that run() makes keep this.
       plat::find_proc("R8555908324_1")->fn = c.step;

@@ -293,7 +293,7 @@ TEST_F(ErrorTest, QuitRequestUnwindsEveryActiveProcedure) {
     }
     EXPECT_EQ(code, 3);
     EXPECT_EQ(plat::call_depth(), 0);
-    EXPECT_FALSE(plat::var_exists("QUIT_PRIVATE"));
+    EXPECT_FALSE(dztest::var_exists("QUIT_PRIVATE"));
   }
   // A handler may end the program this way too.
   plat::set_error_handler([](const plat::ErrorObject&) -> Value { plat::quit(4); });

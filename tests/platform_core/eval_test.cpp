@@ -217,7 +217,7 @@ TEST_F(EvalTest, DeepTextsRaiseNotCrash) {
     EXPECT_EQ(e.gen(), plat::EG_COMPLEXITY) << dztest::error_text(e);
     EXPECT_EQ(plat::call_depth(), 0);
   }
-  EXPECT_FALSE(plat::var_exists("A"));
+  EXPECT_FALSE(dztest::var_exists("A"));
 
   // Moderately nested texts are fine.
   EXPECT_TRUE(ev("1" + repeat("+1", 149)).identical(Value(150)));

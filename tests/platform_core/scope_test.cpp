@@ -18,7 +18,7 @@ std::map<std::string, Value>& seen() {
   static std::map<std::string, Value> m;
   return m;
 }
-Value exists(const char* name) { return Value(plat::var_exists(name)); }
+Value exists(const char* name) { return Value(dztest::var_exists(name)); }
 
 Value sc_outer(plat::Args) {
   seen()["outer.before"] = exists("SC_X");
@@ -26,7 +26,7 @@ Value sc_outer(plat::Args) {
   seen()["outer.own"] = plat::var("SC_X");
   plat::call_name("SC_INNER");
   seen()["outer.after_inner"] = plat::var("SC_X");
-  seen()["outer.inner_private_gone"] = Value(!plat::var_exists("SC_Y"));
+  seen()["outer.inner_private_gone"] = Value(!dztest::var_exists("SC_Y"));
   return Value("outer done");
 }
 
@@ -68,8 +68,8 @@ TEST_F(ScopeTest, PrivatesAreVisibleToCalleesAndReleasedOnReturn) {
     EXPECT_TRUE(at("inner.deeper").identical(Value(59)));
     EXPECT_TRUE(at("outer.after_inner").identical(Value(5)));
     EXPECT_TRUE(at("outer.inner_private_gone").identical(Value(true)));
-    EXPECT_FALSE(plat::var_exists("SC_X"));
-    EXPECT_FALSE(plat::var_exists("SC_Y"));
+    EXPECT_FALSE(dztest::var_exists("SC_X"));
+    EXPECT_FALSE(dztest::var_exists("SC_Y"));
     EXPECT_EQ(expect_error([] { plat::var("SC_X"); }).gen(), plat::EG_NOVAR);
   }
 }
@@ -115,10 +115,10 @@ TEST_F(ScopeTest, AssigningAnUnknownNameCreatesAPrivateOfTheCurrentProcedure) {
     plat::call_name("T_EVAL", {Value("FG_V := FG_V + 1")});  // the frame's private
     EXPECT_TRUE(plat::var("FG_V").identical(Value(4)));
     plat::call_name("T_EVAL", {Value("FG_INNER := 1")});  // T_EVAL's own
-    EXPECT_FALSE(plat::var_exists("FG_INNER"));
+    EXPECT_FALSE(dztest::var_exists("FG_INNER"));
   }
-  EXPECT_FALSE(plat::var_exists("FG_V"));
-  EXPECT_TRUE(plat::var_exists("TOP_V"));
+  EXPECT_FALSE(dztest::var_exists("FG_V"));
+  EXPECT_TRUE(dztest::var_exists("TOP_V"));
 
   // A variable created in an evaluated text called from a procedure belongs
   // to that procedure, and is visible to what it calls next.
@@ -127,7 +127,7 @@ TEST_F(ScopeTest, AssigningAnUnknownNameCreatesAPrivateOfTheCurrentProcedure) {
     return plat::call_name("T_EVAL", {Value("NP_V + '!'")});
   });
   EXPECT_TRUE(plat::eval(Value("NP_A()")).identical(Value("mine!")));
-  EXPECT_FALSE(plat::var_exists("NP_V"));
+  EXPECT_FALSE(dztest::var_exists("NP_V"));
 }
 
 TEST_F(ScopeTest, PublicsStartFalseAndAreDeclaredOnce) {
@@ -168,12 +168,12 @@ TEST_F(ScopeTest, PublicsStartFalseAndAreDeclaredOnce) {
 }
 
 TEST_F(ScopeTest, ReadingAnUnknownNameRaisesAndTheTestDoesNot) {
-  EXPECT_FALSE(plat::var_exists("NEVER_SET_Z"));
+  EXPECT_FALSE(dztest::var_exists("NEVER_SET_Z"));
   plat::ErrorObject e = expect_error([] { plat::var("never_set_z"); });
   EXPECT_EQ(e.gen(), plat::EG_NOVAR);
   EXPECT_NE(plat::describe(e.description).find("NEVER_SET_Z"), std::string::npos);
   EXPECT_EQ(expect_error([] { plat::var(plat::intern("NEVER_SET_Z")); }).gen(), plat::EG_NOVAR);
-  EXPECT_FALSE(plat::var_exists("NEVER_SET_Z"));  // neither read created it
+  EXPECT_FALSE(dztest::var_exists("NEVER_SET_Z"));  // neither read created it
 }
 
 TEST_F(ScopeTest, NamesAreCaseInsensitive) {
@@ -216,8 +216,8 @@ TEST_F(ScopeTest, PrivatesAreReleasedWhenAnErrorUnwinds) {
   });
   EXPECT_EQ(expect_error([] { plat::call_name("UNW_A"); }).gen(), plat::EG_NOVAR);
   EXPECT_EQ(plat::call_depth(), 0);
-  EXPECT_FALSE(plat::var_exists("UNW_V"));
-  EXPECT_FALSE(plat::var_exists("UNW_W"));
+  EXPECT_FALSE(dztest::var_exists("UNW_V"));
+  EXPECT_FALSE(dztest::var_exists("UNW_W"));
 }
 
 }  // namespace

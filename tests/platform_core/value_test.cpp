@@ -160,7 +160,6 @@ TEST(TextHelpers, Trim) {
     EXPECT_EQ(plat::trim(c.in), c.out);
   }
   EXPECT_EQ(plat::rtrim_blanks("  a \t  "), "  a \t");
-  EXPECT_EQ(plat::ltrim_ws(" \t\r\na  "), "a  ");
 }
 
 TEST(TextHelpers, BlankAndPrefix) {

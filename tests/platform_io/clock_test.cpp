@@ -2,6 +2,7 @@
 
 
 #include "platform/os/clock.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ bool shaped(const std::string& s, const std::string& pattern) {
 }
 
 TEST(FakeClock, ShowsItsTimeAndMovesOnlyWhenAdvanced) {
-  plat::FakeClock c(14 * 3600 + 5 * 60 + 9.75, "03/04/27");
+  dztest::FakeClock c(14 * 3600 + 5 * 60 + 9.75, "03/04/27");
   EXPECT_EQ(c.time_of_day(), "14:05:09");
   EXPECT_DOUBLE_EQ(c.seconds(), 14 * 3600 + 5 * 60 + 9.75);
   EXPECT_EQ(c.date(), "03/04/27");
@@ -28,7 +29,7 @@ TEST(FakeClock, ShowsItsTimeAndMovesOnlyWhenAdvanced) {
 }
 
 TEST(FakeClock, WrapsAtMidnight) {
-  plat::FakeClock c(86400 - 5);
+  dztest::FakeClock c(86400 - 5);
   EXPECT_EQ(c.time_of_day(), "23:59:55");
   c.sleep(10);
   EXPECT_EQ(c.time_of_day(), "00:00:05");
@@ -36,7 +37,7 @@ TEST(FakeClock, WrapsAtMidnight) {
 }
 
 TEST(Clock, InstallingAFakeReplacesTheRealOne) {
-  auto old = plat::set_clock(std::make_unique<plat::FakeClock>(3600));
+  auto old = plat::set_clock(std::make_unique<dztest::FakeClock>(3600));
   EXPECT_EQ(plat::clock().time_of_day(), "01:00:00");
   plat::clock().sleep(3600 * 5);  // returns at once
   EXPECT_EQ(plat::clock().time_of_day(), "06:00:00");

@@ -10,6 +10,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/console.h"
 #include "support/child_process.h"
+#include "support/fake_clock.h"
 #include "support/runtime_fixture.h"
 
 namespace {
@@ -233,7 +234,7 @@ TEST_F(StreamConsoleTest, ProgramConsoleWithoutTerminalInAChild) {
     int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
     dup2(out.w, 1);
-    plat::set_clock(std::make_unique<plat::FakeClock>());
+    plat::set_clock(std::make_unique<dztest::FakeClock>());
     auto c = plat::make_terminal_console();
     c->set_color("BG+/RB");
     c->clear();

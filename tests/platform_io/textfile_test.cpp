@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -13,6 +15,7 @@
 
 #include "platform/os/textfile.h"
 #include "support/child_process.h"
+#include "support/faults.h"
 #include "support/tmpdir.h"
 
 namespace {
@@ -100,14 +103,40 @@ TEST(TextFile, FailuresGiveMinusOneAndTheLastError) {
   tf::close(h);
 }
 
+// A refused open is access denied, code 5: as the system refuses it, and
+// for a real read-only file. Root may open any file, so as root that file is
+// met by a child that has given up root.
 TEST(TextFile, AccessDeniedIsFive) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may open any file";
   dztest::TmpDir dir;
   std::string p = dir.file("ro.txt");
   dztest::write_bytes(p, "x");
+  {
+    dztest::FailCall denied(dztest::Call::open, 1, EACCES);
+    EXPECT_EQ(tf::open(p), -1);
+    EXPECT_EQ(tf::last_error(), 5);
+  }
   chmod(p.c_str(), 0400);
-  EXPECT_EQ(tf::open(p), -1);
-  EXPECT_EQ(tf::last_error(), 5);
+  auto open_result = [&p] { return std::to_string(tf::open(p)) + " " + std::to_string(tf::last_error()); };
+  if (geteuid() != 0) {
+    EXPECT_EQ(open_result(), "-1 5");
+    return;
+  }
+  // The child's own file, read-only, in a folder it may pass through.
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0);
+  chmod(dir.path().c_str(), 0711);
+  dztest::ChildProcess child([&](dztest::ChildProcess& self) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+      self.reply("root kept");
+      return 0;
+    }
+    self.reply(open_result());
+    return 0;
+  });
+  const std::string result = child.receive();
+  EXPECT_EQ(child.wait(), 0);
+  if (result == "root kept") GTEST_SKIP() << "the real refusal needs a process that can give up root";
+  EXPECT_EQ(result, "-1 5");
 }
 
 TEST(TextFile, CreateNewOnlyWhenNoFileExists) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/modules.h"
 #include "dezed/dezed.h"
 #include "errorsys/errorsys.h"
 #include "platform/core/error.h"
@@ -18,6 +19,8 @@
 #include "platform/os/clock.h"
 #include "platform/os/console.h"
 #include "support/child_process.h"
+#include "support/fake_clock.h"
+#include "support/recording_console.h"
 
 namespace dztest {
 
@@ -28,12 +31,9 @@ inline void start_reporting(const std::string& log, std::unique_ptr<plat::Clock>
                             std::unique_ptr<plat::Console> console = nullptr) {
   plat::reset_variables_for_tests();
   plat::set_network_error(false);
-  app::register_procs();
-  dz::register_procs();
-  errorsys::register_procs();
-  plat::kit::register_procs();
-  plat::set_console(console ? std::move(console) : std::make_unique<plat::RecordingConsole>());
-  plat::set_clock(clock ? std::move(clock) : std::make_unique<plat::FakeClock>());
+  app::register_modules();
+  plat::set_console(console ? std::move(console) : std::make_unique<RecordingConsole>());
+  plat::set_clock(clock ? std::move(clock) : std::make_unique<FakeClock>());
   plat::set_give_up_hook(nullptr);
   errorsys::ERRORSYS();
   errorsys::SETERRORLOGFILE(log);

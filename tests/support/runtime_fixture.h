@@ -1,18 +1,21 @@
 // Test fixture for code that runs on the platform: a handler that records
 // each runtime error and unwinds (so failure paths are asserted in-process),
-// a recording console with scripted keys, and a fake clock.
+// a recording console with scripted keys, and a fake clock. Every module's
+// state is reset before and after each test (app/modules.h), so the tests of
+// one program run in one process as each would in a process of its own.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/error.h"
 #include "platform/core/runtime.h"
 #include "platform/core/value.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
+#include "support/fake_clock.h"
+#include "support/recording_console.h"
 
 namespace dztest {
 
@@ -22,8 +25,8 @@ class RuntimeTest : public ::testing::Test {
   void TearDown() override;
 
   // The recorded console and the fake clock installed for this test.
-  plat::RecordingConsole& con() { return *console_; }
-  plat::FakeClock& clk() { return *clock_; }
+  RecordingConsole& con() { return *console_; }
+  FakeClock& clk() { return *clock_; }
 
   // Errors the handler has seen, in order.
   std::vector<plat::ErrorObject> errors;
@@ -41,14 +44,14 @@ class RuntimeTest : public ::testing::Test {
   }
 
  private:
-  plat::RecordingConsole* console_ = nullptr;
-  plat::FakeClock* clock_ = nullptr;
-  std::unique_ptr<plat::Console> old_console_;
-  std::unique_ptr<plat::Clock> old_clock_;
-  plat::ErrorHandler old_handler_;
+  RecordingConsole* console_ = nullptr;
+  FakeClock* clock_ = nullptr;
 };
 
 // Description of an error as one text, for assertions.
 std::string error_text(const plat::ErrorObject& e);
+
+// Whether a name (any case) names a visible variable.
+inline bool var_exists(std::string_view name) { return plat::intern(name)->exists(); }
 
 }  // namespace dztest

@@ -141,7 +141,7 @@ TEST_F(VdfTest, LoadMakesPublicsButReusesAVisiblePrivate) {
   });
   plat::call_name("VDF_PROBE");
   EXPECT_EQ(text_of(seen), "30");
-  EXPECT_FALSE(plat::var_exists("PA"));  // only the private got it
+  EXPECT_FALSE(dztest::var_exists("PA"));  // only the private got it
   EXPECT_EQ(pub("PN"), "\"ANN\"");        // no variable before: a public was made
 }
 

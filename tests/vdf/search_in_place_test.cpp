@@ -209,7 +209,6 @@ TEST(ConditionTest, AnswersWhatEvalGivesOrUnknownWhereItRaises) {
   }
   auto compiled = [](const char* t) {
     Value text(t);
-    plat::compile_check(t);
     try {
       plat::eval(text);
     } catch (const plat::UnhandledError&) {
