@@ -174,13 +174,6 @@ AddressLookup binding_detail::lookup_afresh(const Value& address) {
   return {row, call_text_of(row), paren};
 }
 
-std::size_t find_binding_for(const Value& address, std::string_view cut) {
-  if (address.is_text()) return lookup_address(address).row;
-  std::string key;
-  normalize_address(cut, key);
-  return find_binding(key);
-}
-
 // A nil value is no list: the index then holds for no table. The stamp
 // moves on, never back, so that no answer kept on an address text under an
 // earlier stamp is taken again.
