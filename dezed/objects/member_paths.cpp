@@ -217,108 +217,133 @@ Value call_method(const std::string& object, const std::string& member, const Li
   return result;
 }
 
-// Both calls: the path resolved member by member. QX_OOP2 (`set` null)
-// returns an attribute's value or calls a method; QX_OOP1 stores `*set`.
-Value evaluate(const Value& given, const Value* set) {
-  const bool read = set == nullptr;
-  const char* op = read ? "QX_OOP2" : "QX_OOP1";
-  std::string path = given.as_str(op);
+// Whether a walk serves a read or call (QX_OOP2) or a store (QX_OOP1).
+enum class Mode { Read, Write };
+
+// Where a member path leads: the object that its last member belongs to,
+// that object's class chain and, for a read, the chain's methods; the last
+// member and whether it is an attribute of the chain.
+struct Walk {
+  explicit Walk(Mode m) : mode(m), op(m == Mode::Read ? "QX_OOP2" : "QX_OOP1") {}
+  Mode mode;
+  const char* op;
+  std::string object;
+  Value row;
+  std::vector<Link> chain;
+  std::vector<Method> methods;  // read mode only: QX_HOOP3 may raise
+  std::string member, member_key;
+  bool declared = false;
+  bool super = false;
+};
+
+// The path resolved member by member: each member but the last goes on
+// through the attribute of that name, to the object its reference names.
+Walk walk(const Value& given, Mode mode) {
+  Walk w(mode);
+  const bool read = mode == Mode::Read;
+  std::string path = given.as_str(w.op);
   // A path beginning with "." is one of the default object's.
   const Value& with = active_field(WITH_OBJECT);
   if (!plat::is_empty_value(with) && !path.empty() && path[0] == '.')
     path = plat::trim(with.as_str("WITH_OBJECT")) + path;
   Value parts = QX_HOOP1(path);
-  const double count = static_cast<double>(plat::len(parts));
-  if (count < 2) plat::fail(plat::EG_ARG, 1, "The member path \"" + path + "\" names no member", op, "DEZED");
+  const std::size_t count = plat::len(parts);
+  if (count < 2) plat::fail(plat::EG_ARG, 1, "The member path \"" + path + "\" names no member", w.op, "DEZED");
 
-  std::string object = plat::at(parts, 1).str();
-  const std::string first = key(object);
-  if (first == "THIS" || first == "THISOBJ") object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
-  bool super = false;
-  if (read && key(object) == "MYSUPER") {
-    object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
-    super = true;
+  w.object = plat::at(parts, 1).str();
+  const std::string first = key(w.object);
+  if (first == "THIS" || first == "THISOBJ") w.object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
+  if (read && key(w.object) == "MYSUPER") {
+    w.object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
+    w.super = true;
   }
 
   // An object reached through a reference is found by the id it carries.
   Value reference;
-  Value row;
-  std::vector<Link> chain;
-  std::vector<Method> methods;
-  bool declared = false;
-  std::string member, member_key;
-  for (double i = 2; i <= count; ++i) {
-    member = plat::at(parts, i).str();
-    member_key = key(member);
-    row = reference.is_nil() ? object_by_name(object) : object_by_id(reference);
-    if (row.is_nil()) object_not_found();
-    if (!reference.is_nil()) object = plat::at(row, kObjName).as_str("object name");
-    chain = class_chain(row);
-    std::vector<std::string> attrs = attribute_keys(chain);
-    if (read) methods = method_list(chain);
-    declared = false;
+  for (std::size_t i = 2; i <= count; ++i) {
+    w.member = plat::at(parts, i).str();
+    w.member_key = key(w.member);
+    w.row = reference.is_nil() ? object_by_name(w.object) : object_by_id(reference);
+    if (w.row.is_nil()) object_not_found();
+    if (!reference.is_nil()) w.object = plat::at(w.row, kObjName).as_str("object name");
+    w.chain = class_chain(w.row);
+    std::vector<std::string> attrs = attribute_keys(w.chain);
+    if (read) w.methods = method_list(w.chain);
+    w.declared = false;
     for (const std::string& a : attrs)
-      if (a == member_key) declared = true;
-    if (!declared) continue;
-    const Value& entries = plat::at(row, kObjEntries);
-    const double n = static_cast<double>(plat::len(entries));
-    if (i == count) {
-      // An attribute with a value wins over a method of the same name.
-      if (read)
-        for (double e = 1; e <= n; ++e)
-          if (key(plat::at(entries, e, kEntName), "attribute name") == member_key)
-            return plat::at(entries, e, kEntValue);
-      break;
-    }
+      if (a == w.member_key) w.declared = true;
+    if (!w.declared || i == count) continue;
     // Through an attribute: the last entry of the name holds the reference.
-    for (double e = n; e >= 1; --e) {
-      if (key(plat::at(entries, e, kEntName), "attribute name") != member_key) continue;
+    const Value& entries = plat::at(w.row, kObjEntries);
+    for (std::size_t e = plat::len(entries); e >= 1; --e) {
+      if (key(plat::at(plat::at(entries, e), kEntName), "attribute name") != w.member_key) continue;
       // The reference is followed by the object id it carries, so that an
       // object created with a name of its own is reached too; an id that is
       // not a whole number names no object and raises.
-      const Value& v = plat::at(entries, e, kEntValue);
+      const Value& v = plat::at(plat::at(entries, e), kEntValue);
       if (!v.is_list() || plat::len(v) < 2 || !plat::at(v, 2).is_number() ||
           plat::at(v, 2).num() != std::floor(plat::at(v, 2).num()))
-        plat::type_error(op, "Attribute \"" + member + "\" does not hold an object reference");
+        plat::type_error(w.op, "Attribute \"" + w.member + "\" does not hold an object reference");
       reference = plat::at(v, 2);
       break;
     }
   }
+  return w;
+}
 
-  if (read) {
-    std::string name = member.substr(0, member.find('('));
-    const Method* m = find_method(methods, key(name), super, object);
-    if (!m) {
-      // A class without an initialisation method is silent.
-      std::string up = plat::upper(name);
-      if (plat::has_prefix(up, "INIT") || plat::has_prefix(up, "CLASSINIT")) return Value();
-      fatal({"Error : Method " + member + " Not Found"});
-    }
-    return call_method(object, member, chain[m->link], *m, super);
+// The value of the last member when it is an attribute with a value: an
+// attribute wins over a method of the same name. Null when it is none.
+const Value* attribute_value(const Walk& w) {
+  if (!w.declared) return nullptr;
+  const Value& entries = plat::at(w.row, kObjEntries);
+  for (std::size_t e = 1; e <= plat::len(entries); ++e)
+    if (key(plat::at(plat::at(entries, e), kEntName), "attribute name") == w.member_key)
+      return &plat::at(plat::at(entries, e), kEntValue);
+  return nullptr;
+}
+
+// Calls the last member as a method of the object's chain.
+Value call_member(const Walk& w) {
+  std::string name = w.member.substr(0, w.member.find('('));
+  const Method* m = find_method(w.methods, key(name), w.super, w.object);
+  if (!m) {
+    // A class without an initialisation method is silent.
+    std::string up = plat::upper(name);
+    if (plat::has_prefix(up, "INIT") || plat::has_prefix(up, "CLASSINIT")) return Value();
+    fatal({"Error : Method " + w.member + " Not Found"});
   }
+  return call_method(w.object, w.member, w.chain[m->link], *m, w.super);
+}
 
-  if (!declared) fatal({"Error : Attribute " + member + " Not Found"});
-  Value type = is_reference(*set) ? std::string("OBJECT") : std::string(1, plat::type_letter(*set));
-  const Value& entries = plat::at(row, kObjEntries);
-  for (double e = 1; e <= static_cast<double>(plat::len(entries)); ++e) {
+// Stores `value` in the object's entry of the last member's name, or in a
+// new entry.
+Value store_attribute(const Walk& w, const Value& value) {
+  if (!w.declared) fatal({"Error : Attribute " + w.member + " Not Found"});
+  Value type = is_reference(value) ? std::string("OBJECT") : std::string(1, plat::type_letter(value));
+  const Value& entries = plat::at(w.row, kObjEntries);
+  for (std::size_t e = 1; e <= plat::len(entries); ++e) {
     Value& entry = plat::at(entries, e);
-    if (key(plat::at(entry, kEntName), "attribute name") != member_key) continue;
+    if (key(plat::at(entry, kEntName), "attribute name") != w.member_key) continue;
     plat::at(entry, kEntType) = type;
     plat::at(entry, kEntWidth) = kEntryWidth;
-    plat::at(entry, kEntValue) = *set;
+    plat::at(entry, kEntValue) = value;
     return Value();
   }
-  plat::append(entries, row_of({member, type, kEntryWidth, *set}));
+  plat::append(entries, row_of({w.member, type, kEntryWidth, value}));
   return Value();
 }
 
 }  // namespace
 
-Value QX_OOP2_body(plat::Args a) { return evaluate(a[0], nullptr); }
+Value QX_OOP2_body(plat::Args a) {
+  Walk w = walk(a[0], Mode::Read);
+  if (const Value* v = attribute_value(w)) return *v;
+  return call_member(w);
+}
 
 Value QX_OOP1_body(plat::Args a) {
   Value value = a[1];
-  return evaluate(a[0], &value);
+  return store_attribute(walk(a[0], Mode::Write), value);
 }
 
 }  // namespace dz
