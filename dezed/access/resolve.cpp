@@ -1,5 +1,7 @@
 #include "dezed/access/resolve.h"
 
+#include "dezed/rows.h"
+
 namespace dz {
 
 bool NameMatcher::matches(const Value& stored) {
@@ -71,6 +73,13 @@ SubshellIds resolve_selected(Resolution how) {
   Value atom = sysmem(SEL_ATOM), shell = sysmem(SEL_SHELL), sub = sysmem(SEL_SUBSHELL);
   Value server = active();
   return resolve_subshell(atom, shell, sub, server, how);
+}
+
+bool electron_of(const Value& row, const SubshellIds& ids, const Value& server) {
+  return plat::equals(plat::at(row, ElectronRow::SERVER), server) &&
+         plat::equals(plat::at(row, ElectronRow::ATOM), ids.atom) &&
+         plat::equals(plat::at(row, ElectronRow::SHELL), ids.shell) &&
+         plat::equals(plat::at(row, ElectronRow::SUBSHELL), ids.subshell);
 }
 
 SubshellIds resolve_any_server(const Value& atom, const Value& shell, const Value& subshell, LevelMatch how) {

@@ -50,6 +50,11 @@ SubshellIds resolve_subshell(const Value& atom, const Value& shell, const Value&
 // Resolves the selected subshell (state block) for the active server.
 SubshellIds resolve_selected(Resolution how);
 
+// The row is an electron of the subshell `ids` names on `server`: its
+// server index, atom, shell and subshell ids equal them, tested in this
+// order.
+bool electron_of(const Value& row, const SubshellIds& ids, const Value& server);
+
 // Compare modes per level for a resolution over every server.
 struct LevelMatch {
   NameMatch atom, shell, subshell;

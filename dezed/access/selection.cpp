@@ -15,13 +15,7 @@ constexpr Resolution kLoad{NameMatch::Exact, false};
 constexpr Resolution kSave{NameMatch::Prefix, true};
 constexpr Resolution kCreate{NameMatch::Prefix, false};
 
-// The row is an electron of the resolved subshell on the active server.
-bool in_subshell(const Value& row, const SubshellIds& ids, const Value& server) {
-  return plat::equals(plat::at(row, EL_SERVER), server) && plat::equals(plat::at(row, EL_ATOMID), ids.atom) &&
-         plat::equals(plat::at(row, EL_SHELLID), ids.shell) && plat::equals(plat::at(row, EL_SUBSHELLID), ids.subshell);
-}
-
-bool is_variable(const Value& row) { return plat::equals(plat::at(row, EL_TYPE), kVariable); }
+bool is_variable(const Value& row) { return plat::equals(plat::at(row, ElectronRow::TYPE), kVariable); }
 
 }  // namespace
 
@@ -45,11 +39,11 @@ Value QX_LOADSUBSHELL_body(plat::Args) {
     // Held by value: a mirror may bear the name of a table variable, and
     // assigning it must not free the row being read.
     Value row = plat::at(vars, static_cast<double>(i));
-    if (!in_subshell(row, ids, server)) continue;
+    if (!electron_of(row, ids, server)) continue;
     if (is_variable(row)) {
-      plat::Symbol* v = mirror_symbol(plat::at(row, EL_NAME));
+      plat::Symbol* v = mirror_symbol(plat::at(row, ElectronRow::NAME));
       plat::declare_public(v);
-      plat::assign(v, plat::at(row, EL_VALUE));
+      plat::assign(v, plat::at(row, ElectronRow::VALUE));
     }
     plat::append(sysmem(ELIST), static_cast<double>(i));
   }
@@ -65,9 +59,9 @@ Value QX_UPLOADSUBSHELL_body(plat::Args) {
   const Value& vars = tbl(sym::QX_VARS);
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
     Value row = plat::at(vars, static_cast<double>(i));
-    if (!in_subshell(row, ids, server) || !is_variable(row)) continue;
-    Value current = plat::var(mirror_symbol(plat::at(row, EL_NAME)));
-    plat::at(row, EL_VALUE) = current;
+    if (!electron_of(row, ids, server) || !is_variable(row)) continue;
+    Value current = plat::var(mirror_symbol(plat::at(row, ElectronRow::NAME)));
+    plat::at(row, ElectronRow::VALUE) = current;
   }
   return Value();
 }

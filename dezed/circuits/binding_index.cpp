@@ -3,6 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dezed/rows.h"
+
 namespace dz {
 
 namespace binding_detail {
@@ -47,6 +49,9 @@ Index& index() {
   return *ix;
 }
 
+// The binding fields the index reads, as positions in a row's items.
+constexpr std::size_t kServerItem = BindingRow::SERVER - 1, kAddressItem = BindingRow::ADDRESS - 1;
+
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Brings the index up to the table: rebuilt after a change or for another
@@ -66,24 +71,24 @@ bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
   for (; st.scanned < rows.size(); ++st.scanned) {
     const Value& row = rows[st.scanned];
     st.watch.mark_item(table, st.scanned + 1);
-    if (!row.is_list() || row.list_rep()->items.size() < 3) {
+    if (!row.is_list() || row.list_rep()->items.size() <= kAddressItem) {
       st.usable = false;
       st.scanned = rows.size();
       return;
     }
     const auto& f = row.list_rep()->items;
-    st.watch.mark_item(row, 1);
-    st.watch.mark_item(row, 3);
-    if (!f[0].is_number() || !f[2].is_text()) {
+    st.watch.mark_item(row, BindingRow::SERVER);
+    st.watch.mark_item(row, BindingRow::ADDRESS);
+    if (!f[kServerItem].is_number() || !f[kAddressItem].is_text()) {
       st.usable = false;
       st.scanned = rows.size();
       return;
     }
-    normalize_address(f[2].str(), key);
+    normalize_address(f[kAddressItem].str(), key);
     auto& entries = ix.first[key];
     bool known = false;
-    for (const Entry& e : entries) known = known || e.server == f[0].num();
-    if (!known) entries.push_back(Entry{f[0].num(), st.scanned + 1});
+    for (const Entry& e : entries) known = known || e.server == f[kServerItem].num();
+    if (!known) entries.push_back(Entry{f[kServerItem].num(), st.scanned + 1});
   }
 }
 
@@ -118,8 +123,8 @@ std::size_t find_binding_by_scan(std::string_view key) {
   std::string address;
   for (std::size_t i = 1; i <= plat::len(table); ++i) {
     const Value& row = plat::at(table, i);
-    if (!plat::equals(plat::at(row, 1), as)) continue;
-    normalize_address(plat::at(row, 3).as_str("resistance address"), address);
+    if (!plat::equals(plat::at(row, BindingRow::SERVER), as)) continue;
+    normalize_address(plat::at(row, BindingRow::ADDRESS).as_str("resistance address"), address);
     if (address == key) return i;
   }
   return 0;
@@ -153,13 +158,6 @@ AddressLookup binding_detail::lookup_afresh(const Value& address) {
   m.found = row;
   m.extra = paren;
   return {row, paren};
-}
-
-std::size_t find_binding_for(const Value& address, std::string_view cut) {
-  if (address.is_text()) return lookup_address(address).row;
-  std::string key;
-  normalize_address(cut, key);
-  return find_binding(key);
 }
 
 }  // namespace dz

@@ -48,10 +48,6 @@ struct AddressLookup {
 };
 inline AddressLookup lookup_address(const plat::Value& address);  // `address` a text
 
-// The row alone, for the address `address` whose part before any "(" is
-// `cut` (any value: a non-text is looked up by `cut` without a memo).
-std::size_t find_binding_for(const plat::Value& address, std::string_view cut);
-
 // The plain scan in table order, with the same result.
 std::size_t find_binding_by_scan(std::string_view key);
 

@@ -4,6 +4,7 @@
 
 #include "dezed/circuits/binding_index.h"
 #include "dezed/dezed.h"
+#include "dezed/rows.h"
 #include "dezed/store/trace.h"
 #include "platform/core/eval.h"
 #include "platform/dbf/dbf.h"
@@ -45,8 +46,8 @@ Value QX_NEWR_body(plat::Args a) {
   plat::append(tbl(sym::QX_RESISTANCES), row);
   if (trace::visible())
     trace::show(" Creating New RESISTANCE...",
-                {{" FUNCTION NAME                : ", plat::at(row, 2), trace::Kind::Text},
-                 {" RESISTANCE ADDRESS           : ", plat::at(row, 3), trace::Kind::Text}});
+                {{" FUNCTION NAME                : ", plat::at(row, BindingRow::CALL), trace::Kind::Text},
+                 {" RESISTANCE ADDRESS           : ", plat::at(row, BindingRow::ADDRESS), trace::Kind::Text}});
   return Value();
 }
 
@@ -59,12 +60,13 @@ Value QX_GRFUNC_body(plat::Args a) {
   bool have_wanted = false;
   for (std::size_t i = 1; i <= plat::len(table); ++i) {
     const Value& row = plat::at(table, static_cast<double>(i));
-    if (!plat::equals(plat::at(row, 1), as)) continue;
+    if (!plat::equals(plat::at(row, BindingRow::SERVER), as)) continue;
     if (!have_wanted) {
       wanted = plat::upper(a[0].as_str("QX_GRFUNC"));
       have_wanted = true;
     }
-    if (plat::upper(plat::at(row, 3).as_str("resistance address")) == wanted) return plat::at(row, 2);
+    if (plat::upper(plat::at(row, BindingRow::ADDRESS).as_str("resistance address")) == wanted)
+      return plat::at(row, BindingRow::CALL);
   }
   return Value();
 }
@@ -81,7 +83,7 @@ Value QX_CALLR_body(plat::Args a) {
       found.paren == std::string_view::npos ? std::string_view() : address.substr(found.paren);
   // The call text is read in place: eval holds the text before it runs
   // anything, so the called code may replace the row.
-  const Value& call_text = plat::at(plat::at(tbl(sym::QX_RESISTANCES), found.row), 2);
+  const Value& call_text = plat::at(plat::at(tbl(sym::QX_RESISTANCES), found.row), BindingRow::CALL);
   if (args.empty()) return plat::eval(call_text);  // keeps the parse on the stored text
   return call_with_arguments(call_text, args);
 }

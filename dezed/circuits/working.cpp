@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dezed/dezed.h"
-#include "dezed/circuits/rows.h"
+#include "dezed/rows.h"
 
 namespace dz {
 
@@ -51,7 +51,7 @@ void set_selected(int selection_field, plat::Symbol* table, int field, Value v) 
 }  // namespace
 
 Value QX_WCIRCUIT_body(plat::Args a) {
-  double row = find_row(sym::QX_CIRCUITS, kCircuitSrv, kCircuitName, a[0],
+  double row = find_row(sym::QX_CIRCUITS, CircuitRow::SERVER, CircuitRow::NAME, a[0],
                         [](const Value&) { return true; });
   if (row != 0) active_field(WORK_CIRCUIT) = row;
   return {};
@@ -63,17 +63,17 @@ Value QX_EWCIRCUIT_body(plat::Args) {
 }
 
 Value QX_SMRES_body(plat::Args a) {
-  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, kCircuitMain, a[0]);
+  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, CircuitRow::MAIN, a[0]);
   return {};
 }
 
 Value QX_SMSON_body(plat::Args) {
-  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, kCircuitSwitch, "ON");
+  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, CircuitRow::SWITCH, "ON");
   return {};
 }
 
 Value QX_SMSOFF_body(plat::Args) {
-  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, kCircuitSwitch, "OFF");
+  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, CircuitRow::SWITCH, "OFF");
   return {};
 }
 
@@ -81,9 +81,9 @@ Value QX_SMSOFF_body(plat::Args) {
 Value QX_WBRANCH_body(plat::Args a) {
   double circuit = selection(WORK_CIRCUIT);
   if (circuit == 0) return {};
-  Value id = plat::at(tbl(sym::QX_CIRCUITS), circuit, kCircuitId);
-  double row = find_row(sym::QX_BRANCHES, kBranchSrv, kBranchName, a[0], [&](const Value& r) {
-    return plat::equals(plat::at(r, kBranchCircuit), id);
+  Value id = plat::at(tbl(sym::QX_CIRCUITS), circuit, CircuitRow::ID);
+  double row = find_row(sym::QX_BRANCHES, BranchRow::SERVER, BranchRow::NAME, a[0], [&](const Value& r) {
+    return plat::equals(plat::at(r, BranchRow::CIRCUIT), id);
   });
   if (row != 0) active_field(WORK_BRANCH) = row;
   return {};
@@ -95,27 +95,27 @@ Value QX_EWBRANCH_body(plat::Args) {
 }
 
 Value QX_SSON_body(plat::Args) {
-  set_selected(WORK_BRANCH, sym::QX_BRANCHES, kBranchSwitch, "ON");
+  set_selected(WORK_BRANCH, sym::QX_BRANCHES, BranchRow::SWITCH, "ON");
   return {};
 }
 
 Value QX_SSOFF_body(plat::Args) {
-  set_selected(WORK_BRANCH, sym::QX_BRANCHES, kBranchSwitch, "OFF");
+  set_selected(WORK_BRANCH, sym::QX_BRANCHES, BranchRow::SWITCH, "OFF");
   return {};
 }
 
 Value QX_SPARALLEL_body(plat::Args a) {
-  set_selected(WORK_BRANCH, sym::QX_BRANCHES, kBranchParallel, a[0]);
+  set_selected(WORK_BRANCH, sym::QX_BRANCHES, BranchRow::PARALLEL, a[0]);
   return {};
 }
 
 Value QX_GBSS_body(plat::Args) {
-  Value* f = selected_field(WORK_BRANCH, sym::QX_BRANCHES, kBranchSwitch);
+  Value* f = selected_field(WORK_BRANCH, sym::QX_BRANCHES, BranchRow::SWITCH);
   return f ? *f : Value();
 }
 
 Value QX_GPARALLEL_body(plat::Args) {
-  Value* f = selected_field(WORK_BRANCH, sym::QX_BRANCHES, kBranchParallel);
+  Value* f = selected_field(WORK_BRANCH, sym::QX_BRANCHES, BranchRow::PARALLEL);
   return f ? *f : Value();
 }
 

@@ -6,14 +6,12 @@
 
 #include "dezed/dezed.h"
 #include "dezed/gateway/gateway_off.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 
 namespace dz {
 
 namespace {
-
-// Access point row fields.
-constexpr int kSapName = 1, kSapAddress = 2, kSapPort = 3;
 
 void flags(double f1, double f2, double f3) {
   plat::assign(sym::QX_FLAG, f1);
@@ -79,12 +77,12 @@ void define_connection() {
   plat::assign(sym::QX_FLAG3, 4.0);  // connection mode
   QX_NEWCONNECTION("MYCON");
   QX_CONTYPE(1.0);
-  QX_CONSET("MY_INPUT_CHANNEL", 1.0);
-  QX_CONSET("MY_OUTPUT_CHANNEL", 2.0);
+  QX_CONSET("MY_INPUT_CHANNEL", conset_k(ConnectionRow::INPUT));
+  QX_CONSET("MY_OUTPUT_CHANNEL", conset_k(ConnectionRow::OUTPUT));
   QX_NEWATOM("DATA");
   QX_NEWSHELL("K");
   QX_NEWSUBSHELL("P");
-  QX_CONSET("MYCON", 8.0);
+  QX_CONSET("MYCON", conset_k(ConnectionRow::ELECTRON));
   QX_CONSERVER("TCPIP");
 }
 
@@ -149,8 +147,8 @@ Value QX_SSAP_body(plat::Args a) {
   const std::string wanted = plat::upper(plat::trim(a[0].as_str("QX_SSAP")));
   for (std::size_t i = 1; i <= count; ++i) {
     const Value& row = plat::at(points, static_cast<double>(i));
-    if (plat::upper(plat::trim(plat::at(row, kSapName).as_str("QX_SSAP: access point"))) != wanted) continue;
-    Value address = plat::at(row, kSapAddress), port = plat::at(row, kSapPort);
+    if (plat::upper(plat::trim(plat::at(row, AccessPointRow::NAME).as_str("QX_SSAP: access point"))) != wanted) continue;
+    Value address = plat::at(row, AccessPointRow::ADDRESS), port = plat::at(row, AccessPointRow::PORT);
     QX_OOP1("VSL3.SOCKET_ADDRESS", address);
     QX_OOP1("VSL3.SOCKET_PORT", port);
     return true;

@@ -55,7 +55,7 @@ std::string field(std::string_view name) { return dbf::field_get(name).as_str("m
 
 namespace {
 
-bool op_is(std::string_view code) { return plat::has_prefix(field("OP_CODE"), code); }
+bool op_is(std::string_view code) { return plat::has_prefix(field(kOpCode), code); }
 
 }  // namespace
 
@@ -63,7 +63,8 @@ bool connect_between(double n, std::string_view name, long back_to) {
   // A connect record comes before every record of its connection.
   if (!(n >= 1 && n < static_cast<double>(back_to) && n == static_cast<double>(static_cast<long>(n)))) return false;
   dbf::go_to(static_cast<long>(n));
-  bool joined = op_is(kConnect) && (same_name(field("QX_R1"), name) || same_name(field("QX_R4"), name));
+  bool joined = op_is(kConnect) &&
+                (same_name(field(ConnectFields::SENDER), name) || same_name(field(ConnectFields::TARGET), name));
   dbf::go_to(back_to);
   return joined;
 }
@@ -76,7 +77,7 @@ std::string own_connect_to(const plat::Value& target, const std::string& otherwi
     const Value& entry = plat::at(list, static_cast<double>(i));
     if (!entry.is_number() || !names_record(entry.num())) continue;
     dbf::go_to(static_cast<long>(entry.num()));
-    if (op_is(kConnect) && same_name(field("QX_R1"), me) && same_name(field("QX_R4"), to))
+    if (op_is(kConnect) && same_name(field(ConnectFields::SENDER), me) && same_name(field(ConnectFields::TARGET), to))
       return recno_text(entry);
   }
   return otherwise;

@@ -7,6 +7,7 @@
 #include "dezed/messaging/in_memory.h"
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/record_numbers.h"
+#include "dezed/rows.h"
 #include "platform/dbf/dbf.h"
 
 namespace dz {
@@ -14,8 +15,6 @@ namespace dz {
 namespace {
 
 namespace dbf = plat::dbf;
-
-constexpr int kChannelName = 3, kChannelAtom = 5, kChannelShell = 6, kChannelSubshell = 7;
 
 bool level_two() { return plat::num_eq(QX_GVSL(), 2, "link level"); }
 
@@ -70,9 +69,9 @@ Value QX_GSSNAME_body(plat::Args) { return sysmem(SENDER_NAME); }
 Value QX_GSSTYPE_body(plat::Args) { return sysmem(SENDER_TYPE); }
 Value QX_GSSEV_body(plat::Args) { return sysmem(SENDER_EIGEN); }
 
-Value QX_RTCON_body(plat::Args) { return event_is(1); }
-Value QX_RTSD_body(plat::Args) { return event_is(2); }
-Value QX_RTSV_body(plat::Args) { return event_is(3); }
+Value QX_RTCON_body(plat::Args) { return event_is(EventKind::CONNECT); }
+Value QX_RTSD_body(plat::Args) { return event_is(EventKind::DATA); }
+Value QX_RTSV_body(plat::Args) { return event_is(EventKind::VETO); }
 
 Value QX_RVNAME_body(plat::Args) { return active_field(RECEIVED_VETO); }
 
@@ -88,14 +87,14 @@ Value QX_ACCCON_body(plat::Args) {
     answer_in_memory(true);
     return Value();
   }
-  answer_pending_connect([] { dbf::field_put("QX_R5", "TRUE"); },
+  answer_pending_connect([] { dbf::field_put(msgfile::ConnectFields::ANSWER, "TRUE"); },
                          [] {
                            // Recorded also when the lock was refused: nothing
-                           // reads QX_R5, so the exchange goes on as accepted.
+                           // reads the answer, so the exchange goes on as accepted.
                            auto recno = static_cast<double>(dbf::record_number());
                            plat::append(active_field(ACCEPTED_LIST), recno);
                            active_field(CONN_RECNO) = recno;
-                           sysmem(CONN_TARGETS) = Value::list_of({dbf::field_get("QX_R1")});
+                           sysmem(CONN_TARGETS) = Value::list_of({dbf::field_get(msgfile::ConnectFields::SENDER)});
                          });
   return Value();
 }
@@ -105,7 +104,7 @@ Value QX_REFCON_body(plat::Args) {
     answer_in_memory(false);
     return Value();
   }
-  answer_pending_connect([] { dbf::field_put("QX_R5", "FALSE"); }, [] {});
+  answer_pending_connect([] { dbf::field_put(msgfile::ConnectFields::ANSWER, "FALSE"); }, [] {});
   return Value();
 }
 
@@ -117,15 +116,15 @@ Value QX_OPCH_body(plat::Args a) {
   bool ready = false;  // the name is converted at the first own channel
   for (std::size_t i = 1; i <= plat::len(channels); ++i) {
     Value row = plat::at(channels, static_cast<double>(i));
-    if (!plat::equals(plat::at(row, 1), as)) continue;
+    if (!plat::equals(plat::at(row, ChannelRow::SERVER), as)) continue;
     if (!ready) {
       wanted = plat::upper(a[0].as_str("QX_OPCH"));
       ready = true;
     }
-    if (!plat::has_prefix(plat::upper(plat::at(row, kChannelName).as_str("channel name")), wanted)) continue;
-    QX_SELECT(1.0, plat::at(row, kChannelAtom));
-    QX_SELECT(2.0, plat::at(row, kChannelShell));
-    QX_SELECT(3.0, plat::at(row, kChannelSubshell));
+    if (!plat::has_prefix(plat::upper(plat::at(row, ChannelRow::NAME).as_str("channel name")), wanted)) continue;
+    QX_SELECT(1.0, plat::at(row, ChannelRow::ATOM));
+    QX_SELECT(2.0, plat::at(row, ChannelRow::SHELL));
+    QX_SELECT(3.0, plat::at(row, ChannelRow::SUBSHELL));
     QX_LOADSUBSHELL();
     return true;
   }

@@ -2,15 +2,9 @@
 #include <string>
 
 #include "dezed/dezed.h"
+#include "dezed/rows.h"
 
 namespace dz {
-
-namespace {
-
-// Connection row fields 9 to 12: atom, shell, subshell and electron names.
-constexpr int kElectronNames = 9;
-
-}  // namespace
 
 Value QX_SCC_body(plat::Args a) {
   const Value& connections = tbl(sym::QX_CONNECTIONS);
@@ -22,7 +16,7 @@ Value QX_SCC_body(plat::Args a) {
     const Value& row = plat::at(connections, static_cast<double>(i));
     bool match = true;
     for (int k = 0; k < 4 && match; ++k) {
-      std::string stored = plat::upper(plat::at(row, kElectronNames + k).as_str("QX_SCC"));
+      std::string stored = plat::upper(plat::at(row, ConnectionRow::ATOM + k).as_str("QX_SCC"));
       match = plat::has_prefix(stored, plat::upper(a[static_cast<std::size_t>(k)].as_str("QX_SCC")));
     }
     if (match) {

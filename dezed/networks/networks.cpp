@@ -5,15 +5,12 @@
 #include <string>
 
 #include "dezed/dezed.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 
 namespace dz {
 
 namespace {
-
-constexpr int kNetName = 1, kNetType = 2, kNetMembers = 3;
-constexpr int kMemberName = 1;
-constexpr double kNetworkKind = 5;
 
 std::string key(const Value& name, const char* what) {
   return plat::upper(plat::trim(name.as_str(what)));
@@ -28,9 +25,9 @@ double network_of_active() {
   for (double i = 1;; ++i) {
     const Value& nets = tbl(sym::QX_NETS);
     if (i > static_cast<double>(plat::len(nets))) return 0;
-    const Value& members = plat::at(nets, i, kNetMembers);
+    const Value& members = plat::at(nets, i, NetworkRow::MEMBERS);
     for (double j = 1; j <= static_cast<double>(plat::len(members)); ++j) {
-      std::string member = key(plat::at(members, j, kMemberName), "network member name");
+      std::string member = key(plat::at(members, j, NetworkMember::NAME), "network member name");
       if (!have_self) {
         self = QX_SERNAME().str();
         have_self = true;
@@ -45,7 +42,7 @@ double network_of_active() {
 Value QX_SNEWNET_body(plat::Args) {
   Value name = QX_SERNAME();
   Value eigen = QX_SEREIGEN();
-  Value members = Value::list_of({row_of({name, kNetworkKind, eigen})});
+  Value members = Value::list_of({row_of({name, ServerKind::NETWORK, eigen})});
   plat::append(tbl(sym::QX_NETS), row_of({name, sysmem(NET_TYPE), members}));
   sysmem(NET_NAME) = name;
   return Value();
@@ -61,8 +58,8 @@ Value QX_SASER_body(plat::Args a) {
     const Value& nets = tbl(sym::QX_NETS);
     if (i > static_cast<double>(plat::len(nets))) break;
     const Value& net = plat::at(nets, i);
-    if (key(plat::at(net, kNetName), "network name") == wanted)
-      plat::append(plat::at(net, kNetMembers), row_of({a[0], a[1], a[2]}));
+    if (key(plat::at(net, NetworkRow::NAME), "network name") == wanted)
+      plat::append(plat::at(net, NetworkRow::MEMBERS), row_of({a[0], a[1], a[2]}));
   }
   return Value();
 }
@@ -70,13 +67,13 @@ Value QX_SASER_body(plat::Args a) {
 Value QX_GETNETNAME_body(plat::Args) {
   double i = network_of_active();
   if (i == 0) return "";
-  return plat::at(tbl(sym::QX_NETS), i, kNetName);
+  return plat::at(tbl(sym::QX_NETS), i, NetworkRow::NAME);
 }
 
 Value QX_GETNETTYPE_body(plat::Args) {
   double i = network_of_active();
   if (i == 0) return Value();
-  return plat::at(tbl(sym::QX_NETS), i, kNetType);
+  return plat::at(tbl(sym::QX_NETS), i, NetworkRow::TYPE);
 }
 
 }  // namespace dz

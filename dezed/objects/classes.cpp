@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dezed/dezed.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "platform/os/console.h"
 
@@ -14,26 +15,23 @@ namespace dz {
 
 namespace {
 
-constexpr int kName = 3;  // class name and object name: field 3 of both rows
-constexpr int kClassId = 2, kObjectId = 2;
-
 // The first row of the active server in `table` whose trimmed name begins
 // with the trimmed `name`, case-sensitive (an empty name matches the first
 // row); 0 when none. The given name is converted at the first compare, so
 // with no row to compare it is never read.
-double first_own_prefix(plat::Symbol* table, const Value& name) {
+double first_own_prefix(plat::Symbol* table, int name_field, const Value& name) {
   const Value& server = active();
   std::string needle;
   bool ready = false;
   const Value& rows = tbl(table);
   for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
     const Value& row = plat::at(rows, i);
-    if (!plat::equals(plat::at(row, 1), server)) continue;
+    if (!plat::equals(plat::at(row, kServerIndexField), server)) continue;
     if (!ready) {
       needle = plat::trim(name.as_str("name compare"));
       ready = true;
     }
-    if (plat::has_prefix(plat::trim(plat::at(row, kName).as_str("name compare")), needle)) return i;
+    if (plat::has_prefix(plat::trim(plat::at(row, name_field).as_str("name compare")), needle)) return i;
   }
   return 0;
 }
@@ -55,13 +53,13 @@ Value QX_NCLASS_body(plat::Args a) {
 Value QX_NOBJECT_body(plat::Args a) {
   const Value& class_name = a[1];
   double id = next_id(OBJECT_COUNT);
-  double class_row = first_own_prefix(sym::QX_CLASSES, class_name);
+  double class_row = first_own_prefix(sym::QX_CLASSES, ClassRow::NAME, class_name);
   if (class_row == 0) {
     plat::line_out_text("Error : class not found");
     // A failure, so the program ends with a failure's exit code.
     plat::quit(1);
   }
-  Value class_id = plat::at(tbl(sym::QX_CLASSES), class_row, kClassId);
+  Value class_id = plat::at(tbl(sym::QX_CLASSES), class_row, ClassRow::ID);
   Value name = a[0].is_nil() ? Value("OBJ_" + plat::num_to_text(id)) : a[0];
   plat::append(tbl(sym::QX_OBJECTS), row_of({active(), id, name, class_name, class_id, Value::new_list()}));
   // A class object gets CLASSINIT, any other object INIT; a class without
@@ -73,9 +71,9 @@ Value QX_NOBJECT_body(plat::Args a) {
 
 Value QX_WITHOBJ_body(plat::Args a) {
   active_field(WITH_OBJECT) = a[0];
-  double row = first_own_prefix(sym::QX_OBJECTS, a[0]);
+  double row = first_own_prefix(sym::QX_OBJECTS, ObjectRow::NAME, a[0]);
   // Only noted: member paths complete "." paths by the name, not the id.
-  active_field(WITH_OBJECT_ID) = row == 0 ? Value(0.0) : plat::at(tbl(sym::QX_OBJECTS), row, kObjectId);
+  active_field(WITH_OBJECT_ID) = row == 0 ? Value(0.0) : plat::at(tbl(sym::QX_OBJECTS), row, ObjectRow::ID);
   return Value();
 }
 
@@ -88,13 +86,13 @@ Value QX_EWITHOBJECT_body(plat::Args) {
 // A deletion touches nothing else: a class's objects keep their class id,
 // references to a removed object stay as they are.
 Value QX_DELCLASS_body(plat::Args a) {
-  double row = first_own_prefix(sym::QX_CLASSES, a[0]);
+  double row = first_own_prefix(sym::QX_CLASSES, ClassRow::NAME, a[0]);
   if (row != 0) plat::remove_at(tbl(sym::QX_CLASSES), row);
   return Value();
 }
 
 Value QX_DELOBJECT_body(plat::Args a) {
-  double row = first_own_prefix(sym::QX_OBJECTS, a[0]);
+  double row = first_own_prefix(sym::QX_OBJECTS, ObjectRow::NAME, a[0]);
   if (row != 0) plat::remove_at(tbl(sym::QX_OBJECTS), row);
   return Value();
 }

@@ -5,18 +5,11 @@
 #include <string>
 
 #include "dezed/dezed.h"
-#include "dezed/circuits/rows.h"
+#include "dezed/rows.h"
 
 namespace dz {
 
 namespace {
-
-// Row fields read here.
-constexpr int kAtomId = 2, kAtomName = 3;
-constexpr int kShellAtom = 2, kShellId = 3, kShellName = 4;
-constexpr int kSubAtom = 2, kSubShell = 3, kSubId = 4, kSubName = 5;
-constexpr int kElAtom = 2, kElShell = 3, kElSub = 4, kElType = 6, kElName = 7;
-constexpr double kVariable = 1;
 
 // One part of a split layout text as a prefix needle, taken from the parts only
 // when a row first needs it: a layout text with too few parts raises only once a
@@ -42,7 +35,7 @@ class PartNeedle {
   bool ready_ = false;
 };
 
-bool own(const Value& row, const Value& server) { return plat::equals(plat::at(row, 1), server); }
+bool own(const Value& row, const Value& server) { return plat::equals(plat::at(row, kServerIndexField), server); }
 
 // Fields `fields` of `row` equal `ids`, in order.
 bool same_ids(const Value& row, std::initializer_list<int> fields, std::initializer_list<const Value*> ids) {
@@ -92,21 +85,23 @@ Value QX_HOOP2_body(plat::Args a) {
   Value names = Value::new_list();
   // Each level trimmed and upper-cased, prefix; a level not found ends it.
   PartNeedle atom_name(parts, 1, true);
-  Value atom = first_id(sym::QX_ATOMS, server, {}, {}, kAtomName, kAtomId, atom_name);
+  Value atom = first_id(sym::QX_ATOMS, server, {}, {}, AtomRow::NAME, AtomRow::ID, atom_name);
   if (atom.is_nil()) return names;
   PartNeedle shell_name(parts, 2, true);
-  Value shell = first_id(sym::QX_SHELLS, server, {kShellAtom}, {&atom}, kShellName, kShellId, shell_name);
+  Value shell = first_id(sym::QX_SHELLS, server, {ShellRow::ATOM}, {&atom}, ShellRow::NAME, ShellRow::ID, shell_name);
   if (shell.is_nil()) return names;
   PartNeedle sub_name(parts, 3, true);
-  Value sub = first_id(sym::QX_SUBSHELLS, server, {kSubAtom, kSubShell}, {&atom, &shell}, kSubName, kSubId, sub_name);
+  Value sub = first_id(sym::QX_SUBSHELLS, server, {SubshellRow::ATOM, SubshellRow::SHELL}, {&atom, &shell},
+                       SubshellRow::NAME, SubshellRow::ID, sub_name);
   if (sub.is_nil()) return names;
   // Only VARIABLE electrons are attributes.
   const Value& electrons = tbl(sym::QX_VARS);
   for (double i = 1; i <= static_cast<double>(plat::len(electrons)); ++i) {
     const Value& row = plat::at(electrons, i);
-    if (own(row, server) && same_ids(row, {kElAtom, kElShell, kElSub}, {&atom, &shell, &sub}) &&
-        plat::equals(plat::at(row, kElType), kVariable))
-      plat::append(names, plat::at(row, kElName));
+    if (own(row, server) &&
+        same_ids(row, {ElectronRow::ATOM, ElectronRow::SHELL, ElectronRow::SUBSHELL}, {&atom, &shell, &sub}) &&
+        plat::equals(plat::at(row, ElectronRow::TYPE), kVariable))
+      plat::append(names, plat::at(row, ElectronRow::NAME));
   }
   return names;
 }
@@ -117,17 +112,17 @@ Value QX_HOOP3_body(plat::Args a) {
   Value names = Value::new_list();
   // Upper-cased prefix, nothing trimmed.
   PartNeedle circuit_name(parts, 1, false);
-  Value circuit = first_id(sym::QX_CIRCUITS, server, {}, {}, kCircuitName, kCircuitId, circuit_name);
+  Value circuit = first_id(sym::QX_CIRCUITS, server, {}, {}, CircuitRow::NAME, CircuitRow::ID, circuit_name);
   if (circuit.is_nil()) return names;
   PartNeedle branch_name(parts, 2, false);
   Value branch =
-      first_id(sym::QX_BRANCHES, server, {kBranchCircuit}, {&circuit}, kBranchName, kBranchId, branch_name);
+      first_id(sym::QX_BRANCHES, server, {BranchRow::CIRCUIT}, {&circuit}, BranchRow::NAME, BranchRow::ID, branch_name);
   if (branch.is_nil()) return names;
   const Value& res = tbl(sym::QX_RES);
   for (double i = 1; i <= static_cast<double>(plat::len(res)); ++i) {
     const Value& row = plat::at(res, i);
-    if (own(row, server) && same_ids(row, {kResCircuit, kResBranch}, {&circuit, &branch}))
-      plat::append(names, plat::at(row, kResName));
+    if (own(row, server) && same_ids(row, {ResistanceRow::CIRCUIT, ResistanceRow::BRANCH}, {&circuit, &branch}))
+      plat::append(names, plat::at(row, ResistanceRow::NAME));
   }
   return names;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dezed/dezed.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "platform/os/console.h"
 
@@ -19,12 +20,7 @@ namespace dz {
 
 namespace {
 
-// Class row fields.
-constexpr int kClassId = 2, kClassName = 3, kClassParent = 4, kClassAttrs = 5, kClassMethods = 6;
-// Object row fields.
-constexpr int kObjId = 2, kObjName = 3, kObjClassId = 5, kObjEntries = 6;
-// Attribute entry fields.
-constexpr int kEntName = 1, kEntType = 2, kEntWidth = 3, kEntValue = 4;
+// The width every attribute entry records.
 constexpr double kEntryWidth = 50;
 
 std::string key(std::string_view s) { return plat::upper(plat::trim(s)); }
@@ -43,7 +39,7 @@ std::string key(const Value& v, const char* what) { return key(v.as_str(what)); 
   fatal({" Error Mother Class not found ! ", " Mother Class Name :- " + name});
 }
 
-bool own(const Value& row, const Value& server) { return plat::equals(plat::at(row, 1), server); }
+bool own(const Value& row, const Value& server) { return plat::equals(plat::at(row, kServerIndexField), server); }
 
 // The first object of the active server by name (trimmed, any case), or by
 // the id an object reference carries; NIL when none.
@@ -53,7 +49,7 @@ Value object_by_name(const std::string& name) {
   const Value& rows = tbl(sym::QX_OBJECTS);
   for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
     const Value& row = plat::at(rows, i);
-    if (own(row, server) && key(plat::at(row, kObjName), "object name") == wanted) return row;
+    if (own(row, server) && key(plat::at(row, ObjectRow::NAME), "object name") == wanted) return row;
   }
   return Value();
 }
@@ -63,7 +59,7 @@ Value object_by_id(const Value& id) {
   const Value& rows = tbl(sym::QX_OBJECTS);
   for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
     const Value& row = plat::at(rows, i);
-    if (own(row, server) && plat::equals(plat::at(row, kObjId), id)) return row;
+    if (own(row, server) && plat::equals(plat::at(row, ObjectRow::ID), id)) return row;
   }
   return Value();
 }
@@ -85,27 +81,27 @@ std::vector<Link> class_chain(const Value& object) {
   const Value& classes = tbl(sym::QX_CLASSES);
   const double count = static_cast<double>(plat::len(classes));
   std::vector<Link> chain;
-  const Value& class_id = plat::at(object, kObjClassId);
+  const Value& class_id = plat::at(object, ObjectRow::CLASS_ID);
   for (double i = 1; i <= count && chain.empty(); ++i) {
     const Value& row = plat::at(classes, i);
-    if (own(row, server) && plat::equals(plat::at(row, kClassId), class_id))
-      chain.push_back({plat::at(row, kClassAttrs), plat::at(row, kClassMethods), i});
+    if (own(row, server) && plat::equals(plat::at(row, ClassRow::ID), class_id))
+      chain.push_back({plat::at(row, ClassRow::ATTRS), plat::at(row, ClassRow::METHODS), i});
   }
   if (chain.empty())
-    plat::fail(plat::EG_ARG, 1, "The class of object \"" + plat::describe(plat::at(object, kObjName)) +
+    plat::fail(plat::EG_ARG, 1, "The class of object \"" + plat::describe(plat::at(object, ObjectRow::NAME)) +
                                     "\" no longer exists", "member path", "DEZED");
-  Value sought = plat::at(classes, chain.front().row, kClassParent);
+  Value sought = plat::at(classes, chain.front().row, ClassRow::PARENT);
   while (!plat::is_empty_value(sought)) {
     bool appended = false;
     std::string wanted = key(sought, "parent class name");
     for (double i = 1; i <= count; ++i) {
       const Value& row = plat::at(classes, i);
-      if (!own(row, server) || key(plat::at(row, kClassName), "class name") != wanted) continue;
+      if (!own(row, server) || key(plat::at(row, ClassRow::NAME), "class name") != wanted) continue;
       for (const Link& l : chain)
         if (l.row == i) mother_class_missing(sought.str());
-      chain.push_back({plat::at(row, kClassAttrs), plat::at(row, kClassMethods), i});
+      chain.push_back({plat::at(row, ClassRow::ATTRS), plat::at(row, ClassRow::METHODS), i});
       appended = true;
-      sought = plat::at(row, kClassParent);
+      sought = plat::at(row, ClassRow::PARENT);
       if (plat::is_empty_value(sought)) break;
       wanted = key(sought, "parent class name");
     }
@@ -192,7 +188,9 @@ const Method* find_method(const std::vector<Method>& methods, const std::string&
 }
 
 bool is_reference(const Value& v) {
-  return v.is_list() && plat::len(v) == 2 && plat::at(v, 1).is_text() && plat::has_prefix(plat::at(v, 1).str(), "OBJECT");
+  if (!v.is_list() || plat::len(v) != ObjectRef::FIELDS) return false;
+  const Value& tag = plat::at(v, ObjectRef::TAG);
+  return tag.is_text() && plat::has_prefix(tag.str(), "OBJECT");
 }
 
 // Calls a method through its resistance address with IN_METHOD and
@@ -265,7 +263,7 @@ Walk walk(const Value& given, Mode mode) {
     w.member_key = key(w.member);
     w.row = reference.is_nil() ? object_by_name(w.object) : object_by_id(reference);
     if (w.row.is_nil()) object_not_found();
-    if (!reference.is_nil()) w.object = plat::at(w.row, kObjName).as_str("object name");
+    if (!reference.is_nil()) w.object = plat::at(w.row, ObjectRow::NAME).as_str("object name");
     w.chain = class_chain(w.row);
     std::vector<std::string> attrs = attribute_keys(w.chain);
     if (read) w.methods = method_list(w.chain);
@@ -274,17 +272,17 @@ Walk walk(const Value& given, Mode mode) {
       if (a == w.member_key) w.declared = true;
     if (!w.declared || i == count) continue;
     // Through an attribute: the last entry of the name holds the reference.
-    const Value& entries = plat::at(w.row, kObjEntries);
+    const Value& entries = plat::at(w.row, ObjectRow::ENTRIES);
     for (std::size_t e = plat::len(entries); e >= 1; --e) {
-      if (key(plat::at(plat::at(entries, e), kEntName), "attribute name") != w.member_key) continue;
+      if (key(plat::at(plat::at(entries, e), AttributeEntry::NAME), "attribute name") != w.member_key) continue;
       // The reference is followed by the object id it carries, so that an
       // object created with a name of its own is reached too; an id that is
       // not a whole number names no object and raises.
-      const Value& v = plat::at(plat::at(entries, e), kEntValue);
-      if (!v.is_list() || plat::len(v) < 2 || !plat::at(v, 2).is_number() ||
-          plat::at(v, 2).num() != std::floor(plat::at(v, 2).num()))
+      const Value& v = plat::at(plat::at(entries, e), AttributeEntry::VALUE);
+      if (!v.is_list() || plat::len(v) < ObjectRef::FIELDS || !plat::at(v, ObjectRef::ID).is_number() ||
+          plat::at(v, ObjectRef::ID).num() != std::floor(plat::at(v, ObjectRef::ID).num()))
         plat::type_error(w.op, "Attribute \"" + w.member + "\" does not hold an object reference");
-      reference = plat::at(v, 2);
+      reference = plat::at(v, ObjectRef::ID);
       break;
     }
   }
@@ -295,10 +293,10 @@ Walk walk(const Value& given, Mode mode) {
 // attribute wins over a method of the same name. Null when it is none.
 const Value* attribute_value(const Walk& w) {
   if (!w.declared) return nullptr;
-  const Value& entries = plat::at(w.row, kObjEntries);
+  const Value& entries = plat::at(w.row, ObjectRow::ENTRIES);
   for (std::size_t e = 1; e <= plat::len(entries); ++e)
-    if (key(plat::at(plat::at(entries, e), kEntName), "attribute name") == w.member_key)
-      return &plat::at(plat::at(entries, e), kEntValue);
+    if (key(plat::at(plat::at(entries, e), AttributeEntry::NAME), "attribute name") == w.member_key)
+      return &plat::at(plat::at(entries, e), AttributeEntry::VALUE);
   return nullptr;
 }
 
@@ -320,13 +318,13 @@ Value call_member(const Walk& w) {
 Value store_attribute(const Walk& w, const Value& value) {
   if (!w.declared) fatal({"Error : Attribute " + w.member + " Not Found"});
   Value type = is_reference(value) ? std::string("OBJECT") : std::string(1, plat::type_letter(value));
-  const Value& entries = plat::at(w.row, kObjEntries);
+  const Value& entries = plat::at(w.row, ObjectRow::ENTRIES);
   for (std::size_t e = 1; e <= plat::len(entries); ++e) {
     Value& entry = plat::at(entries, e);
-    if (key(plat::at(entry, kEntName), "attribute name") != w.member_key) continue;
-    plat::at(entry, kEntType) = type;
-    plat::at(entry, kEntWidth) = kEntryWidth;
-    plat::at(entry, kEntValue) = value;
+    if (key(plat::at(entry, AttributeEntry::NAME), "attribute name") != w.member_key) continue;
+    plat::at(entry, AttributeEntry::TYPE) = type;
+    plat::at(entry, AttributeEntry::WIDTH) = kEntryWidth;
+    plat::at(entry, AttributeEntry::VALUE) = value;
     return Value();
   }
   plat::append(entries, row_of({w.member, type, kEntryWidth, value}));

@@ -1,5 +1,7 @@
 #include "dezed/store/rows.h"
 
+#include "dezed/rows.h"
+
 namespace dz {
 
 bool flag_is(plat::Symbol* flag, double n) { return plat::num_eq(tbl(flag), n, flag->name.c_str()); }
@@ -23,7 +25,7 @@ Value& last_own_row(plat::Symbol* table, const char* what) {
   const Value& rows = tbl(table);
   for (std::size_t i = plat::len(rows); i >= 1; --i) {
     Value& row = plat::at(rows, static_cast<double>(i));
-    if (plat::equals(plat::at(row, 1), as)) return row;
+    if (plat::equals(plat::at(row, kServerIndexField), as)) return row;
   }
   plat::bound_error(std::string(what) + ": the active server has created none");
 }

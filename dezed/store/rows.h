@@ -20,7 +20,7 @@ double next_id(int counter_field);
 // The same with the counter of server `server`.
 double next_id_of(const Value& server, int counter_field);
 
-// The last row of `table` whose server index (field 1) equals QX_AS: the
+// The last row of `table` whose server index equals QX_AS: the
 // element of that kind the active server created last. With no server
 // active, or none created, raises a runtime error naming `what`.
 Value& last_own_row(plat::Symbol* table, const char* what);

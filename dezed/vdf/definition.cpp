@@ -8,6 +8,7 @@
 #include "dezed/access/electron_list.h"
 #include "dezed/access/resolve.h"
 #include "dezed/dezed.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/trace.h"
 #include "platform/os/console.h"
@@ -16,11 +17,6 @@ namespace dz {
 
 namespace {
 
-// Definition row fields (QX_VDFSA).
-enum DefField : int {
-  DEF_NAME = 1, DEF_DET_ATOM, DEF_DET_SHELL, DEF_DET_SUB, DEF_DATA_ATOM, DEF_DATA_SHELL, DEF_DATA_SUB
-};
-
 // The last definition whose name begins with `name` (case as stored, not
 // trimmed; an empty name matches every definition), or NIL when none does.
 Value last_definition(const std::string& name) {
@@ -28,7 +24,7 @@ Value last_definition(const std::string& name) {
   const Value& defs = tbl(sym::QX_VDFSA);
   for (std::size_t i = 1; i <= plat::len(defs); ++i) {
     const Value& def = plat::at(defs, static_cast<double>(i));
-    if (plat::has_prefix(plat::at(def, DEF_NAME).as_str("virtual data file name"), name)) found = def;
+    if (plat::has_prefix(plat::at(def, VdfDefinitionRow::NAME).as_str("virtual data file name"), name)) found = def;
   }
   return found;
 }
@@ -50,7 +46,8 @@ Value first_id(plat::Symbol* table, std::initializer_list<const Value*> parents,
   return Value();
 }
 
-// The subshell named by three fields of a definition, from `first` on.
+// The subshell named by three fields of a definition (atom, shell and
+// subshell names), from `first` on.
 // A level not found leaves it and the levels beneath NIL.
 SubshellIds resolve_named(const Value& def, int first) {
   SubshellIds ids;
@@ -63,14 +60,16 @@ SubshellIds resolve_named(const Value& def, int first) {
 }
 
 bool in_subshell(const Value& row, const SubshellIds& ids) {
-  return plat::equals(plat::at(row, EL_ATOMID), ids.atom) && plat::equals(plat::at(row, EL_SHELLID), ids.shell) &&
-         plat::equals(plat::at(row, EL_SUBSHELLID), ids.subshell);
+  return plat::equals(plat::at(row, ElectronRow::ATOM), ids.atom) &&
+         plat::equals(plat::at(row, ElectronRow::SHELL), ids.shell) &&
+         plat::equals(plat::at(row, ElectronRow::SUBSHELL), ids.subshell);
 }
 
 // A details electron's name cut at its first two "_": {field, type, width}.
 // The width keeps any further "_"; parts a shorter name lacks are empty.
 Value cut_descriptor(const std::string& name) {
   std::size_t p = name.find('_');
+  // In the order of FieldDescriptor.
   if (p == std::string::npos) return row_of({name, "", ""});
   std::size_t q = name.find('_', p + 1);
   if (q == std::string::npos) return row_of({name.substr(0, p), name.substr(p + 1), ""});
@@ -91,9 +90,9 @@ void show_definition(const Value& def) {
   trace::show_with(" Creating New Virtual Data File...", [&] {
     plat::line_out_text("");
     plat::line_out_text("");
-    plat::line_out_text("     File Name :" + plat::at(def, DEF_NAME).as_str("trace screen"));
-    plat::line_out_text("     Details in :" + three(DEF_DET_ATOM));
-    plat::line_out_text("     Data in :" + three(DEF_DATA_ATOM));
+    plat::line_out_text("     File Name :" + plat::at(def, VdfDefinitionRow::NAME).as_str("trace screen"));
+    plat::line_out_text("     Details in :" + three(VdfDefinitionRow::DET_ATOM));
+    plat::line_out_text("     Data in :" + three(VdfDefinitionRow::DATA_ATOM));
   });
 }
 
@@ -104,7 +103,8 @@ void show_open(const std::string& name) {
     Value fields = sysmem(VDF_FIELDS);
     for (std::size_t i = 1; i <= plat::len(fields); ++i) {
       const Value& d = plat::at(fields, static_cast<double>(i));
-      for (int part = 1; part <= 3; ++part) plat::line_out_text(plat::at(d, part).as_str("trace screen") + " ");
+      for (int part : {FieldDescriptor::NAME, FieldDescriptor::TYPE, FieldDescriptor::WIDTH})
+        plat::line_out_text(plat::at(d, part).as_str("trace screen") + " ");
     }
   });
 }
@@ -127,9 +127,9 @@ Value QX_OVDF_body(plat::Args a) {
   // the file that was open (or none) as it was.
   Value def = last_definition(name);
   if (def.is_nil()) refuse(name, "no definition bears this name");
-  SubshellIds data = resolve_named(def, DEF_DATA_ATOM);
+  SubshellIds data = resolve_named(def, VdfDefinitionRow::DATA_ATOM);
   if (!data.found()) refuse(name, "its data subshell does not exist");
-  SubshellIds details = resolve_named(def, DEF_DET_ATOM);
+  SubshellIds details = resolve_named(def, VdfDefinitionRow::DET_ATOM);
   if (!details.found()) refuse(name, "its details subshell does not exist");
 
   // One walk gives both the fields (the details subshell's VARIABLE
@@ -141,15 +141,15 @@ Value QX_OVDF_body(plat::Args a) {
     const Value& row = plat::at(vars, static_cast<double>(i));
     if (in_subshell(row, data)) ++records;
     if (in_subshell(row, details)) {
-      const Value& type = plat::at(row, EL_TYPE);
+      const Value& type = plat::at(row, ElectronRow::TYPE);
       if (type.is_number() && type.num() == kVariable)
-        fields.push_back(cut_descriptor(plat::at(row, EL_NAME).as_str("details electron name")));
+        fields.push_back(cut_descriptor(plat::at(row, ElectronRow::NAME).as_str("details electron name")));
     }
   }
 
   Value field_list = sysmem(VDF_FIELDS);  // the list itself, shared
   field_list.as_list("VDF_FIELDS");  // checked before anything changes
-  plat::append(tbl(sym::QX_AREAS), row_of({sysmem(VDF_AREA), name}));
+  plat::append(tbl(sym::QX_AREAS), row_of({sysmem(VDF_AREA), name}));  // an AreaRow
   sysmem(VDF_NAME) = name;
   sysmem(DATA_ATOMID) = data.atom;
   sysmem(DATA_SHELLID) = data.shell;
