@@ -241,6 +241,15 @@ bool is_blank(std::string_view s);           // empty, or blanks/tabs/CR/LF only
 bool is_empty_value(const Value& v);         // NIL, or a blank text
 bool has_prefix(std::string_view s, std::string_view prefix);  // empty prefix matches
 std::string upper(std::string_view s);       // ASCII only
+// What trim keeps, as a view into s (inline: the name compares of the
+// lookups trim every stored name they test).
+inline std::string_view trim_view(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size() && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+  std::size_t e = s.size();
+  while (e > b && s[e - 1] == ' ') --e;
+  return s.substr(b, e - b);
+}
 double text_to_number(std::string_view s);   // leading number of the text, 0 if none
 std::string num_to_text(double d);           // decimal, no blanks
 std::string num_str10(double d);             // right-aligned in 10 characters
