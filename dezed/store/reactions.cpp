@@ -1,6 +1,7 @@
 // Reactions: named lists of items (vessels, atoms, shells, subshells),
 // read back by activating one into four item lists with cursors.
 #include "dezed/dezed.h"
+#include "dezed/lookup.h"
 #include "dezed/rows.h"
 #include "dezed/store/cursor.h"
 #include "dezed/store/rows.h"
@@ -45,23 +46,18 @@ Value QX_AR_body(plat::Args a) {
   if (plat::len(reactions) == 0) return Value();
   for (Cursor c : kItems) cursor_clear_list(c);
   // The last of the active server's reactions whose name begins with the
-  // given one (both trimmed and upper-cased).
+  // given one (both trimmed and upper-cased); every one of its reactions'
+  // names is compared.
   const Value& as = active();
-  PrefixNeedle needle(a[0]);
-  bool found = false;
-  Value id;
-  for (std::size_t i = 1; i <= plat::len(reactions); ++i) {
-    const Value& row = plat::at(reactions, static_cast<double>(i));
-    if (plat::equals(plat::at(row, ReactionRow::SERVER), as) && needle.matches(plat::at(row, ReactionRow::NAME))) {
-      found = true;
-      id = plat::at(row, ReactionRow::ID);
-    }
-  }
+  Needle name(a[0], kKeyPrefix, "name compare");
+  std::size_t found = find_row(
+      {.table = sym::QX_REACTIONS, .server = &as, .name = &name, .name_field = ReactionRow::NAME, .take = Take::Last});
+  Value id = found ? plat::at(plat::at(reactions, found), ReactionRow::ID) : Value();
   // Id 0 names no reaction: items added before the first reaction never list.
   if (found && !(id.is_number() && id.num() == 0)) {
     const Value& items = tbl(sym::QX_RITEMS);
     for (std::size_t i = 1; i <= plat::len(items); ++i) {
-      const Value& row = plat::at(items, static_cast<double>(i));
+      const Value& row = plat::at(items, i);
       if (!plat::equals(plat::at(row, ReactionItemRow::REACTION), id) ||
           !plat::equals(plat::at(row, ReactionItemRow::SERVER), as))
         continue;

@@ -1,5 +1,6 @@
 #include "dezed/store/rows.h"
 
+#include "dezed/lookup.h"
 #include "dezed/rows.h"
 
 namespace dz {
@@ -21,12 +22,8 @@ double next_id_of(const Value& server, int counter_field) {
 
 Value& last_own_row(plat::Symbol* table, const char* what) {
   active_row();  // no active server: server row 0 raises here
-  const Value& as = active();
-  const Value& rows = tbl(table);
-  for (std::size_t i = plat::len(rows); i >= 1; --i) {
-    Value& row = plat::at(rows, static_cast<double>(i));
-    if (plat::equals(plat::at(row, kServerIndexField), as)) return row;
-  }
+  if (std::size_t i = find_row({.table = table, .server = &active(), .take = Take::LastBackward}))
+    return plat::at(tbl(table), i);
   plat::bound_error(std::string(what) + ": the active server has created none");
 }
 
