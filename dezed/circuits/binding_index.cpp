@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dezed/lookup.h"
 #include "dezed/rows.h"
 
 namespace dz {
@@ -51,8 +52,6 @@ Index& index() {
 
 // The binding fields the index reads, as positions in a row's items.
 constexpr std::size_t kServerItem = BindingRow::SERVER - 1, kAddressItem = BindingRow::ADDRESS - 1;
-
-bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Brings the index up to the table: rebuilt after a change or for another
 // list, extended by the rows appended since. Each row read gets its table
@@ -108,14 +107,7 @@ std::size_t indexed(const Index& ix, double server, std::string_view key) {
 
 }  // namespace
 
-void normalize_address(std::string_view s, std::string& out) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && is_ws(s[b])) ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  out.assign(s.data() + b, e - b);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
+void normalize_address(std::string_view s, std::string& out) { normalize(s, kKey, out); }
 
 std::size_t find_binding_by_scan(std::string_view key) {
   const Value& table = tbl(sym::QX_RESISTANCES);

@@ -33,10 +33,11 @@
 namespace dz {
 
 // Trims (leading blanks, tabs, CR, LF; trailing blanks) and upper-cases
-// `s` into `out`, reusing its storage.
+// `s` into `out`, reusing its storage (the lookup's kKey compare).
 void normalize_address(std::string_view s, std::string& out);
 
 // The row number of the binding for `key` (normalized), or 0 for none.
+// Only the tests ask for it, to check the index against the scan.
 std::size_t find_binding(std::string_view key);
 
 // The binding of an address text as QX_CALLR looks it up: the row (0 for

@@ -4,6 +4,7 @@
 
 #include "dezed/circuits/binding_index.h"
 #include "dezed/dezed.h"
+#include "dezed/lookup.h"
 #include "dezed/rows.h"
 #include "dezed/store/trace.h"
 #include "platform/core/eval.h"
@@ -53,22 +54,12 @@ Value QX_NEWR_body(plat::Args a) {
 
 Value QX_GRFUNC_body(plat::Args a) {
   reselect_application_table();
-  // Upper-cased whole texts: nothing trimmed, nothing cut at "(".
-  const Value& table = tbl(sym::QX_RESISTANCES);
-  const Value& as = active();
-  std::string wanted;
-  bool have_wanted = false;
-  for (std::size_t i = 1; i <= plat::len(table); ++i) {
-    const Value& row = plat::at(table, static_cast<double>(i));
-    if (!plat::equals(plat::at(row, BindingRow::SERVER), as)) continue;
-    if (!have_wanted) {
-      wanted = plat::upper(a[0].as_str("QX_GRFUNC"));
-      have_wanted = true;
-    }
-    if (plat::upper(plat::at(row, BindingRow::ADDRESS).as_str("resistance address")) == wanted)
-      return plat::at(row, BindingRow::CALL);
-  }
-  return Value();
+  // The active server's first binding of the address, upper-cased whole
+  // texts: nothing trimmed, nothing cut at "(".
+  Needle address(a[0], kUpperWhole, "QX_GRFUNC", "resistance address");
+  std::size_t row = find_row(
+      {.table = sym::QX_RESISTANCES, .server = &active(), .name = &address, .name_field = BindingRow::ADDRESS});
+  return row ? plat::at(plat::at(tbl(sym::QX_RESISTANCES), row), BindingRow::CALL) : Value();
 }
 
 Value QX_CALLR_body(plat::Args a) {

@@ -2,37 +2,17 @@
 // code changes the switches, main resistance and parallel value of its
 // server's circuits and branches. Each server keeps its own selection as a
 // row number in its server row (0 = none).
-#include <optional>
-#include <string>
-
 #include "dezed/dezed.h"
+#include "dezed/lookup.h"
 #include "dezed/rows.h"
 
 namespace dz {
 
 namespace {
 
-
-std::string name_key(const Value& v, const char* what) {
-  return plat::upper(plat::trim(v.as_str(what)));
-}
-
-// The first row of `table` owned by the active server that passes `extra`
-// and whose field `name_field` matches `name` (trimmed, upper-cased, whole
-// text); 0 when none. The given name is keyed at its first compare, so an
-// empty scan never looks at it.
-template <class Extra>
-double find_row(plat::Symbol* table, int srv_field, int name_field, const Value& name,
-                Extra extra) {
-  std::optional<std::string> key;
-  for (double i = 1; i <= static_cast<double>(plat::len(tbl(table))); ++i) {
-    const Value& row = plat::at(tbl(table), i);
-    if (!plat::equals(plat::at(row, srv_field), active()) || !extra(row)) continue;
-    if (!key) key = name_key(name, "working selection name");
-    if (name_key(plat::at(row, name_field), "stored name") == *key) return i;
-  }
-  return 0;
-}
+// The selection's name compare: trimmed, upper-cased, whole text. The name
+// is read at its first compare, so an empty scan never looks at it.
+Needle selection_name(const Value& name) { return Needle(name, kKey, "working selection name", "stored name"); }
 
 // The selected row number (0 = none) held in a field of the active server.
 double selection(int field) { return active_field(field).as_num("working selection"); }
@@ -51,8 +31,10 @@ void set_selected(int selection_field, plat::Symbol* table, int field, Value v) 
 }  // namespace
 
 Value QX_WCIRCUIT_body(plat::Args a) {
-  double row = find_row(sym::QX_CIRCUITS, CircuitRow::SERVER, CircuitRow::NAME, a[0],
-                        [](const Value&) { return true; });
+  // The first of the active server's circuits of that name.
+  Needle name = selection_name(a[0]);
+  std::size_t row =
+      find_row({.table = sym::QX_CIRCUITS, .server = &active(), .name = &name, .name_field = CircuitRow::NAME});
   if (row != 0) active_field(WORK_CIRCUIT) = row;
   return {};
 }
@@ -82,9 +64,10 @@ Value QX_WBRANCH_body(plat::Args a) {
   double circuit = selection(WORK_CIRCUIT);
   if (circuit == 0) return {};
   Value id = plat::at(tbl(sym::QX_CIRCUITS), circuit, CircuitRow::ID);
-  double row = find_row(sym::QX_BRANCHES, BranchRow::SERVER, BranchRow::NAME, a[0], [&](const Value& r) {
-    return plat::equals(plat::at(r, BranchRow::CIRCUIT), id);
-  });
+  const FieldIs of_circuit[] = {{BranchRow::CIRCUIT, &id}};
+  Needle name = selection_name(a[0]);
+  std::size_t row = find_row(
+      {.table = sym::QX_BRANCHES, .server = &active(), .same = of_circuit, .name = &name, .name_field = BranchRow::NAME});
   if (row != 0) active_field(WORK_BRANCH) = row;
   return {};
 }
