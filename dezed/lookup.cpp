@@ -44,6 +44,7 @@ std::size_t resolve_path(std::span<const PathLevel> levels, std::span<Needle> na
   for (const Value& id : scope.above) add_parent(id);
   for (std::size_t k = 0; k < levels.size(); ++k) {
     const PathLevel& level = levels[k];
+    names[k].start_level();
     RowQuery q{.table = level.table,
                .server = scope.server,
                .same = std::span<const FieldIs>(parents.data(), depth),

@@ -67,20 +67,30 @@ class Needle {
   Needle(const Value& searched, Compare c, const char* what, const char* stored_what = nullptr)
       : searched_(searched), c_(c), what_(what), stored_what_(stored_what ? stored_what : what) {}
   // A text in hand, which can never raise; the caller keeps it alive.
-  Needle(std::string_view searched, Compare c, const char* stored_what)
-      : text_(c.trim ? plat::trim_view(searched) : searched), c_(c), what_(stored_what),
-        stored_what_(stored_what), ready_(true) {}
-  // Element `index` of the list `list`, taken from it at the first compare:
-  // a list too short raises only then.
-  static Needle element(const Value& list, std::size_t index, Compare c, const char* what) {
+  static Needle of_text(std::string_view searched, Compare c, const char* stored_what) {
+    Needle n(Value(), c, stored_what);
+    n.text_ = c.trim ? plat::trim_view(searched) : searched;
+    n.ready_ = true;
+    return n;
+  }
+  // Element `index` of the list `list`, taken from it at the first compare
+  // (a list too short raises only then) or, `at_level_start`, when
+  // resolve_path starts the needle's level.
+  static Needle element(const Value& list, std::size_t index, Compare c, const char* what,
+                        bool at_level_start = false) {
     Needle n(list, c, what);
     n.index_ = index;
+    n.at_level_start_ = at_level_start;
     return n;
   }
 
+  // resolve_path starts the needle's level.
+  void start_level() {
+    if (at_level_start_) take_element();
+  }
   void prepare() {
     if (ready_) return;
-    if (index_) searched_ = plat::at(searched_, index_);  // held: the text stays while the needle does
+    take_element();
     text_ = searched_.as_str(what_);
     if (c_.trim) text_ = plat::trim_view(text_);
     ready_ = true;
@@ -97,8 +107,15 @@ class Needle {
   }
 
  private:
+  void take_element() {
+    if (index_ == 0) return;
+    searched_ = plat::at(searched_, index_);  // held: the text stays while the needle does
+    index_ = 0;
+  }
+
   Value searched_;  // held (or the list it is taken from)
-  std::size_t index_ = 0;
+  std::size_t index_ = 0;  // the element to take from it; 0 when taken or none
+  bool at_level_start_ = false;
   std::string_view text_;
   Compare c_;
   const char* what_;

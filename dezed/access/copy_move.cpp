@@ -11,7 +11,7 @@ namespace dz {
 namespace {
 
 // Both ends: prefix, upper-cased, over the rows of every server.
-constexpr LevelMatch kCarryMatch{NameMatch::Prefix, NameMatch::Prefix, NameMatch::Prefix};
+constexpr LevelMatch kCarryMatch{kUpperPrefix, kUpperPrefix, kUpperPrefix};
 
 struct Ends {
   SubshellIds target, source;

@@ -27,7 +27,7 @@ Value open_element_list() {
 
 // Marks: the atom and subshell names equal, the shell name a prefix, all
 // trimmed and upper-cased.
-constexpr LevelMatch kMarkMatch{NameMatch::Exact, NameMatch::TrimmedPrefix, NameMatch::Exact};
+constexpr LevelMatch kMarkMatch{kKey, kKeyPrefix, kKey};
 
 }  // namespace
 

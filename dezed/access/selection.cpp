@@ -11,9 +11,9 @@ namespace dz {
 namespace {
 
 // Resolution settings of the three operations.
-constexpr Resolution kLoad{NameMatch::Exact, false};
-constexpr Resolution kSave{NameMatch::Prefix, true};
-constexpr Resolution kCreate{NameMatch::Prefix, false};
+constexpr Resolution kLoad{kKey, false};
+constexpr Resolution kSave{kUpperPrefix, true};
+constexpr Resolution kCreate{kUpperPrefix, false};
 
 bool is_variable(const Value& row) { return plat::equals(plat::at(row, ElectronRow::TYPE), kVariable); }
 

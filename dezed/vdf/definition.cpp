@@ -19,44 +19,25 @@ namespace {
 
 // The last definition whose name begins with `name` (case as stored, not
 // trimmed; an empty name matches every definition), or NIL when none does.
+// Every definition's name is compared.
 Value last_definition(const std::string& name) {
-  Value found;
-  const Value& defs = tbl(sym::QX_VDFSA);
-  for (std::size_t i = 1; i <= plat::len(defs); ++i) {
-    const Value& def = plat::at(defs, static_cast<double>(i));
-    if (plat::has_prefix(plat::at(def, VdfDefinitionRow::NAME).as_str("virtual data file name"), name)) found = def;
-  }
-  return found;
-}
-
-// The id (field `id_field`) of the first row of `table`, of any server,
-// whose parent ids (fields 2 ..) equal `parents` and whose name begins
-// with `name`, both upper-cased; NIL when none does.
-Value first_id(plat::Symbol* table, std::initializer_list<const Value*> parents, int id_field, int name_field,
-               const Value& name) {
-  NameMatcher matcher(name, NameMatch::Prefix);
-  const Value& rows = tbl(table);
-  for (std::size_t i = 1; i <= plat::len(rows); ++i) {
-    const Value& row = plat::at(rows, static_cast<double>(i));
-    bool parents_match = true;
-    int f = 2;
-    for (const Value* p : parents) parents_match = parents_match && plat::equals(plat::at(row, f++), *p);
-    if (parents_match && matcher.matches(plat::at(row, name_field))) return plat::at(row, id_field);
-  }
-  return Value();
+  Needle needle = Needle::of_text(name, kRawPrefix, "virtual data file name");
+  std::size_t i =
+      find_row({.table = sym::QX_VDFSA, .name = &needle, .name_field = VdfDefinitionRow::NAME, .take = Take::Last});
+  return i ? plat::at(tbl(sym::QX_VDFSA), i) : Value();
 }
 
 // The subshell named by three fields of a definition (atom, shell and
-// subshell names), from `first` on.
-// A level not found leaves it and the levels beneath NIL.
+// subshell names), from `first` on: at each level the first row of any
+// server with the ids found above whose name begins with the field's,
+// both upper-cased. A level not found leaves it and the levels beneath
+// NIL. Each field is read when its level starts.
 SubshellIds resolve_named(const Value& def, int first) {
-  SubshellIds ids;
-  ids.atom = first_id(sym::QX_ATOMS, {}, 2, 3, plat::at(def, first));
-  if (ids.atom.is_nil()) return ids;
-  ids.shell = first_id(sym::QX_SHELLS, {&ids.atom}, 3, 4, plat::at(def, first + 1));
-  if (ids.shell.is_nil()) return ids;
-  ids.subshell = first_id(sym::QX_SUBSHELLS, {&ids.atom, &ids.shell}, 4, 5, plat::at(def, first + 2));
-  return ids;
+  auto name = [&](int k) { return Needle::element(def, first + k, kUpperPrefix, "name compare", true); };
+  Needle names[] = {name(0), name(1), name(2)};
+  Value found[3];
+  resolve_path(subshell_path(), names, {}, found);
+  return SubshellIds{found[0], found[1], found[2], Value()};
 }
 
 bool in_subshell(const Value& row, const SubshellIds& ids) {
