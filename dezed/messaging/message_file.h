@@ -43,11 +43,6 @@ using shared::Record;
 // A connection record number as records carry it: right-aligned in 10.
 std::string recno_text(const plat::Value& recno);
 
-// Names are compared whole, trimmed and upper-cased on both sides: a
-// server named SERV is not SERVER1 (server names in records, and the
-// receiving veto the poll calls).
-bool same_name(std::string_view stored, std::string_view name);
-
 // ---- On the message file, open and current ----
 
 // A field of the current record as stored, blanks included.

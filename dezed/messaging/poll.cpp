@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "dezed/dezed.h"
+#include "dezed/lookup.h"
 #include "dezed/messaging/in_memory.h"
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/record_numbers.h"
@@ -30,7 +31,7 @@ using msgfile::field;
 // The addressee field, trimmed and upper-cased, is the server's name,
 // trimmed and upper-cased, as a whole.
 bool addressed_here(std::string_view addressee_field) {
-  return msgfile::same_name(field(addressee_field), active_field(SRV_NAME).as_str("server name"));
+  return text_matches(field(addressee_field), active_field(SRV_NAME).as_str("server name"), kKey);
 }
 
 // QX_R4 read as a number, leading blanks ignored; 0 when it holds none.
@@ -39,7 +40,7 @@ double connection_recno() { return plat::text_to_number(field(msgfile::SendField
 bool holds_connection(const Value& n) {
   const Value& list = active_field(ACCEPTED_LIST);
   for (std::size_t i = 1; i <= plat::len(list); ++i)
-    if (plat::equals(plat::at(list, static_cast<double>(i)), n)) return true;
+    if (plat::equals(plat::at(list, i), n)) return true;
   return false;
 }
 
@@ -68,10 +69,10 @@ void call_closed(const std::string& address, long back_to) {
 // order, with EVENT_KIND set just before each call.
 void call_receiving_vetos(double kind, long back_to) {
   for (std::size_t i = 1; i <= plat::len(tbl(sym::QX_VETOS)); ++i) {
-    Value row = plat::at(tbl(sym::QX_VETOS), static_cast<double>(i));
+    Value row = plat::at(tbl(sym::QX_VETOS), i);
     if (!plat::equals(plat::at(row, VetoRow::SERVER), active())) continue;
     const std::string& wanted = active_field(RECEIVING_VETO).as_str("receiving veto");
-    if (!msgfile::same_name(plat::at(row, VetoRow::NAME).as_str("veto name"), wanted)) continue;
+    if (!text_matches(plat::at(row, VetoRow::NAME).as_str("veto name"), wanted, kKey)) continue;
     active_field(EVENT_KIND) = kind;
     call_closed(memlink::handler_address(row), back_to);
   }
@@ -210,7 +211,7 @@ Value QX_VSL2DFCA_body(plat::Args a) {
   long back = dbf::record_number();
   const Value& list = active_field(ACCEPTED_LIST);
   for (std::size_t i = plat::len(list); i >= 1; --i)
-    if (plat::equals(plat::at(list, static_cast<double>(i)), Value(n))) plat::remove_at(list, static_cast<double>(i));
+    if (plat::equals(plat::at(list, i), Value(n))) plat::remove_at(list, static_cast<double>(i));
   // Only a record of the file is marked.
   if (msgfile::names_record(n)) {
     dbf::go_to(static_cast<long>(n));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dezed/dezed.h"
+#include "dezed/lookup.h"
 #include "dezed/messaging/in_memory.h"
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/record_numbers.h"
@@ -111,24 +112,19 @@ Value QX_REFCON_body(plat::Args) {
 Value QX_OPCH_body(plat::Args a) {
   const Value& channels = tbl(sym::QX_CHANNELS);
   if (plat::len(channels) == 0) return false;
-  const Value& as = active();
-  std::string wanted;
-  bool ready = false;  // the name is converted at the first own channel
-  for (std::size_t i = 1; i <= plat::len(channels); ++i) {
-    Value row = plat::at(channels, static_cast<double>(i));
-    if (!plat::equals(plat::at(row, ChannelRow::SERVER), as)) continue;
-    if (!ready) {
-      wanted = plat::upper(a[0].as_str("QX_OPCH"));
-      ready = true;
-    }
-    if (!plat::has_prefix(plat::upper(plat::at(row, ChannelRow::NAME).as_str("channel name")), wanted)) continue;
-    QX_SELECT(1.0, plat::at(row, ChannelRow::ATOM));
-    QX_SELECT(2.0, plat::at(row, ChannelRow::SHELL));
-    QX_SELECT(3.0, plat::at(row, ChannelRow::SUBSHELL));
-    QX_LOADSUBSHELL();
-    return true;
-  }
-  return false;
+  // The first of the active server's channels whose name, upper-cased,
+  // begins with the given one, upper-cased (converted at the first own
+  // channel).
+  Needle name(a[0], kUpperPrefix, "QX_OPCH", "channel name");
+  std::size_t i =
+      find_row({.table = sym::QX_CHANNELS, .server = &active(), .name = &name, .name_field = ChannelRow::NAME});
+  if (i == 0) return false;
+  Value row = plat::at(channels, i);  // held: loading may replace the table
+  QX_SELECT(1.0, plat::at(row, ChannelRow::ATOM));
+  QX_SELECT(2.0, plat::at(row, ChannelRow::SHELL));
+  QX_SELECT(3.0, plat::at(row, ChannelRow::SUBSHELL));
+  QX_LOADSUBSHELL();
+  return true;
 }
 
 // Both work on whatever subshell is selected and whatever the electron
