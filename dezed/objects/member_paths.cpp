@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dezed/dezed.h"
+#include "dezed/lookup.h"
 #include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "platform/os/console.h"
@@ -23,8 +24,9 @@ namespace {
 // The width every attribute entry records.
 constexpr double kEntryWidth = 50;
 
-std::string key(std::string_view s) { return plat::upper(plat::trim(s)); }
-std::string key(const Value& v, const char* what) { return key(v.as_str(what)); }
+// Names of objects, classes, attributes and methods are compared trimmed
+// and upper-cased, as whole texts (the kKey compare): the lists below keep
+// them so converted, as keys.
 
 // The layer's fatal errors: the message on new console lines, then the end
 // of the program with a failure's exit code.
@@ -39,35 +41,25 @@ std::string key(const Value& v, const char* what) { return key(v.as_str(what)); 
   fatal({" Error Mother Class not found ! ", " Mother Class Name :- " + name});
 }
 
-bool own(const Value& row, const Value& server) { return plat::equals(plat::at(row, kServerIndexField), server); }
+Value object_row(std::size_t i) { return i ? plat::at(tbl(sym::QX_OBJECTS), i) : Value(); }
 
-// The first object of the active server by name (trimmed, any case), or by
-// the id an object reference carries; NIL when none.
+// The first object of the active server by name, or by the id an object
+// reference carries; NIL when none.
 Value object_by_name(const std::string& name) {
-  const Value& server = active();
-  std::string wanted = key(name);
-  const Value& rows = tbl(sym::QX_OBJECTS);
-  for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
-    const Value& row = plat::at(rows, i);
-    if (own(row, server) && key(plat::at(row, ObjectRow::NAME), "object name") == wanted) return row;
-  }
-  return Value();
+  Needle wanted = Needle::of_text(name, kKey, "object name");
+  return object_row(
+      find_row({.table = sym::QX_OBJECTS, .server = &active(), .name = &wanted, .name_field = ObjectRow::NAME}));
 }
 
 Value object_by_id(const Value& id) {
-  const Value& server = active();
-  const Value& rows = tbl(sym::QX_OBJECTS);
-  for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
-    const Value& row = plat::at(rows, i);
-    if (own(row, server) && plat::equals(plat::at(row, ObjectRow::ID), id)) return row;
-  }
-  return Value();
+  const FieldIs with_id[] = {{ObjectRow::ID, &id}};
+  return object_row(find_row({.table = sym::QX_OBJECTS, .server = &active(), .same = with_id}));
 }
 
 // One class of a chain: its specs and its row number.
 struct Link {
   Value attrs, methods;
-  double row;
+  std::size_t row;
 };
 
 // The object's class, then its parent, the parent's parent and so on, each
@@ -79,31 +71,36 @@ struct Link {
 std::vector<Link> class_chain(const Value& object) {
   const Value& server = active();
   const Value& classes = tbl(sym::QX_CLASSES);
-  const double count = static_cast<double>(plat::len(classes));
+  const std::size_t count = plat::len(classes);
   std::vector<Link> chain;
-  const Value& class_id = plat::at(object, ObjectRow::CLASS_ID);
-  for (double i = 1; i <= count && chain.empty(); ++i) {
+  const FieldIs of_class[] = {{ClassRow::ID, &plat::at(object, ObjectRow::CLASS_ID)}};
+  if (std::size_t i = find_row({.table = sym::QX_CLASSES, .server = &server, .same = of_class})) {
     const Value& row = plat::at(classes, i);
-    if (own(row, server) && plat::equals(plat::at(row, ClassRow::ID), class_id))
-      chain.push_back({plat::at(row, ClassRow::ATTRS), plat::at(row, ClassRow::METHODS), i});
+    chain.push_back({plat::at(row, ClassRow::ATTRS), plat::at(row, ClassRow::METHODS), i});
   }
   if (chain.empty())
     plat::fail(plat::EG_ARG, 1, "The class of object \"" + plat::describe(plat::at(object, ObjectRow::NAME)) +
                                     "\" no longer exists", "member path", "DEZED");
-  Value sought = plat::at(classes, chain.front().row, ClassRow::PARENT);
+  Value sought = plat::at(plat::at(classes, chain.front().row), ClassRow::PARENT);
+  // The parent's name, converted before the scan.
+  auto parent_name = [&] {
+    Needle n(sought, kKey, "parent class name", "class name");
+    n.prepare();
+    return n;
+  };
   while (!plat::is_empty_value(sought)) {
     bool appended = false;
-    std::string wanted = key(sought, "parent class name");
-    for (double i = 1; i <= count; ++i) {
+    Needle wanted = parent_name();
+    for (std::size_t i = 1; i <= count; ++i) {
       const Value& row = plat::at(classes, i);
-      if (!own(row, server) || key(plat::at(row, ClassRow::NAME), "class name") != wanted) continue;
+      if (!owned_by(row, server) || !wanted.matches(plat::at(row, ClassRow::NAME))) continue;
       for (const Link& l : chain)
         if (l.row == i) mother_class_missing(sought.str());
       chain.push_back({plat::at(row, ClassRow::ATTRS), plat::at(row, ClassRow::METHODS), i});
       appended = true;
       sought = plat::at(row, ClassRow::PARENT);
       if (plat::is_empty_value(sought)) break;
-      wanted = key(sought, "parent class name");
+      wanted = parent_name();
     }
     if (!appended) mother_class_missing(sought.str());
   }
@@ -116,8 +113,8 @@ std::vector<std::string> attribute_keys(const std::vector<Link>& chain) {
   for (const Link& l : chain) {
     if (plat::is_empty_value(l.attrs)) continue;
     Value names = QX_HOOP2(l.attrs);
-    for (double i = 1; i <= static_cast<double>(plat::len(names)); ++i)
-      keys.push_back(key(plat::at(names, i), "attribute name"));
+    for (std::size_t i = 1; i <= plat::len(names); ++i)
+      keys.push_back(normalized(plat::at(names, i).as_str("attribute name"), kKey));
   }
   return keys;
 }
@@ -133,8 +130,8 @@ std::vector<Method> method_list(const std::vector<Link>& chain) {
   for (std::size_t c = 0; c < chain.size(); ++c) {
     if (plat::is_empty_value(chain[c].methods)) continue;
     Value names = QX_HOOP3(chain[c].methods);
-    for (double i = 1; i <= static_cast<double>(plat::len(names)); ++i)
-      methods.push_back({key(plat::at(names, i), "method name"), c});
+    for (std::size_t i = 1; i <= plat::len(names); ++i)
+      methods.push_back({normalized(plat::at(names, i).as_str("method name"), kKey), c});
   }
   return methods;
 }
@@ -169,7 +166,7 @@ const Method* find_method(const std::vector<Method>& methods, const std::string&
   const MethodCall* outer = nullptr;
   if (super && !g_calls.empty()) {
     const MethodCall& c = g_calls.back();
-    if (c.super && c.object == key(object) && plat::equals(c.server, active())) outer = &c;
+    if (c.super && c.object == normalized(object, kKey) && plat::equals(c.server, active())) outer = &c;
   }
   bool passed = false;
   for (const Method& m : methods) {
@@ -185,6 +182,11 @@ const Method* find_method(const std::vector<Method>& methods, const std::string&
     return &m;
   }
   return nullptr;
+}
+
+// The attribute entry bears the name whose key is `key`.
+bool entry_named(const Value& entry, const std::string& key) {
+  return text_matches(plat::at(entry, AttributeEntry::NAME).as_str("attribute name"), key, kKey);
 }
 
 bool is_reference(const Value& v) {
@@ -207,7 +209,7 @@ Value call_method(const std::string& object, const std::string& member, const Li
   server_field(server, THIS_OBJECT) = object;
   Value result;
   {
-    CallMark mark({server, key(object), m.link, super});
+    CallMark mark({server, normalized(object, kKey), m.link, super});
     result = QX_CALLR("CIRCUITS\\" + link.methods.as_str("method layout") + "\\" + member);
   }
   server_field(server, IN_METHOD) = nested ? was_in : Value(false);
@@ -249,9 +251,9 @@ Walk walk(const Value& given, Mode mode) {
   if (count < 2) plat::fail(plat::EG_ARG, 1, "The member path \"" + path + "\" names no member", w.op, "DEZED");
 
   w.object = plat::at(parts, 1).str();
-  const std::string first = key(w.object);
+  const std::string first = normalized(w.object, kKey);
   if (first == "THIS" || first == "THISOBJ") w.object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
-  if (read && key(w.object) == "MYSUPER") {
+  if (read && normalized(w.object, kKey) == "MYSUPER") {
     w.object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
     w.super = true;
   }
@@ -260,7 +262,7 @@ Walk walk(const Value& given, Mode mode) {
   Value reference;
   for (std::size_t i = 2; i <= count; ++i) {
     w.member = plat::at(parts, i).str();
-    w.member_key = key(w.member);
+    w.member_key = normalized(w.member, kKey);
     w.row = reference.is_nil() ? object_by_name(w.object) : object_by_id(reference);
     if (w.row.is_nil()) object_not_found();
     if (!reference.is_nil()) w.object = plat::at(w.row, ObjectRow::NAME).as_str("object name");
@@ -274,7 +276,7 @@ Walk walk(const Value& given, Mode mode) {
     // Through an attribute: the last entry of the name holds the reference.
     const Value& entries = plat::at(w.row, ObjectRow::ENTRIES);
     for (std::size_t e = plat::len(entries); e >= 1; --e) {
-      if (key(plat::at(plat::at(entries, e), AttributeEntry::NAME), "attribute name") != w.member_key) continue;
+      if (!entry_named(plat::at(entries, e), w.member_key)) continue;
       // The reference is followed by the object id it carries, so that an
       // object created with a name of its own is reached too; an id that is
       // not a whole number names no object and raises.
@@ -295,7 +297,7 @@ const Value* attribute_value(const Walk& w) {
   if (!w.declared) return nullptr;
   const Value& entries = plat::at(w.row, ObjectRow::ENTRIES);
   for (std::size_t e = 1; e <= plat::len(entries); ++e)
-    if (key(plat::at(plat::at(entries, e), AttributeEntry::NAME), "attribute name") == w.member_key)
+    if (entry_named(plat::at(entries, e), w.member_key))
       return &plat::at(plat::at(entries, e), AttributeEntry::VALUE);
   return nullptr;
 }
@@ -303,7 +305,7 @@ const Value* attribute_value(const Walk& w) {
 // Calls the last member as a method of the object's chain.
 Value call_member(const Walk& w) {
   std::string name = w.member.substr(0, w.member.find('('));
-  const Method* m = find_method(w.methods, key(name), w.super, w.object);
+  const Method* m = find_method(w.methods, normalized(name, kKey), w.super, w.object);
   if (!m) {
     // A class without an initialisation method is silent.
     std::string up = plat::upper(name);
@@ -321,7 +323,7 @@ Value store_attribute(const Walk& w, const Value& value) {
   const Value& entries = plat::at(w.row, ObjectRow::ENTRIES);
   for (std::size_t e = 1; e <= plat::len(entries); ++e) {
     Value& entry = plat::at(entries, e);
-    if (key(plat::at(entry, AttributeEntry::NAME), "attribute name") != w.member_key) continue;
+    if (!entry_named(entry, w.member_key)) continue;
     plat::at(entry, AttributeEntry::TYPE) = type;
     plat::at(entry, AttributeEntry::WIDTH) = kEntryWidth;
     plat::at(entry, AttributeEntry::VALUE) = value;
