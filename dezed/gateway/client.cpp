@@ -6,6 +6,7 @@
 
 #include "dezed/dezed.h"
 #include "dezed/gateway/gateway_off.h"
+#include "dezed/lookup.h"
 #include "dezed/rows.h"
 #include "dezed/store/rows.h"
 
@@ -142,18 +143,16 @@ Value QX_DSAP_body(plat::Args a) {
 // given name so treated; its address and port go into VSL3.
 Value QX_SSAP_body(plat::Args a) {
   const Value& points = tbl(sym::QX_SAP);
-  const std::size_t count = plat::len(points);
-  if (count == 0) return false;
-  const std::string wanted = plat::upper(plat::trim(a[0].as_str("QX_SSAP")));
-  for (std::size_t i = 1; i <= count; ++i) {
-    const Value& row = plat::at(points, static_cast<double>(i));
-    if (plat::upper(plat::trim(plat::at(row, AccessPointRow::NAME).as_str("QX_SSAP: access point"))) != wanted) continue;
-    Value address = plat::at(row, AccessPointRow::ADDRESS), port = plat::at(row, AccessPointRow::PORT);
-    QX_OOP1("VSL3.SOCKET_ADDRESS", address);
-    QX_OOP1("VSL3.SOCKET_PORT", port);
-    return true;
-  }
-  return false;
+  if (plat::len(points) == 0) return false;
+  Needle wanted(a[0], kKey, "QX_SSAP", "QX_SSAP: access point");
+  wanted.prepare();
+  std::size_t i = find_row({.table = sym::QX_SAP, .name = &wanted, .name_field = AccessPointRow::NAME});
+  if (i == 0) return false;
+  const Value& row = plat::at(points, i);
+  Value address = plat::at(row, AccessPointRow::ADDRESS), port = plat::at(row, AccessPointRow::PORT);
+  QX_OOP1("VSL3.SOCKET_ADDRESS", address);
+  QX_OOP1("VSL3.SOCKET_PORT", port);
+  return true;
 }
 
 Value QX_STARTBIND_body(plat::Args) {
