@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dezed/common.h"
+#include "dezed/lookup.h"
 #include "dezed/rows.h"
 #include "errorsys/errorsys.h"
 
@@ -25,17 +26,21 @@ const Value* table_or_null(plat::Symbol* s) {
   return c && c->is_list() ? c : nullptr;
 }
 
-std::string key(const Value& text, const char* what) { return plat::upper(plat::trim(text.as_str(what))); }
-
-// The first row of `table` whose address matches `addr` and that `accept`
-// takes; nullptr when none.
+// The first row of `table` whose field `field` matches `text` (both
+// trimmed and upper-cased, whole texts) and that `accept` takes; nullptr
+// when none.
 template <class F>
-const Value* first_row(const Value* table, const std::string& addr, F&& accept) {
-  if (!table) return nullptr;
-  for (const Value& row : table->as_list("error map")) {
-    if (key(plat::at(row, BaseLineRow::ADDRESS), "error map address") == addr && accept(row)) return &row;
-  }
-  return nullptr;
+const Value* first_row(plat::Symbol* table, int field, std::string_view text, const char* what, F&& accept) {
+  if (!table_or_null(table)) return nullptr;
+  dz::Needle wanted = dz::Needle::of_text(text, dz::kKey, what);
+  std::size_t i = dz::find_row({.table = table, .name = &wanted, .name_field = field}, accept);
+  return i ? &plat::at(dz::tbl(table), i) : nullptr;
+}
+
+// The first row of an error map table for the address.
+template <class F>
+const Value* first_row(plat::Symbol* table, std::string_view address, F&& accept) {
+  return first_row(table, BaseLineRow::ADDRESS, address, "error map address", accept);
 }
 
 }  // namespace
@@ -54,32 +59,22 @@ Value QX_ESASTEP_body(plat::Args a) {
 // procedure's name with "()"; empty when nothing is known of it.
 Value QX_ESMAP_body(plat::Args a) {
   const std::string call = a[0].as_str("QX_ESMAP") + "()";
-  const std::string call_key = plat::upper(plat::trim(call));
-
-  const Value* bindings = table_or_null(dz::sym::QX_RESISTANCES);
-  if (!bindings) return Value("");
-  const Value* binding = nullptr;
-  for (const Value& row : bindings->as_list("QX_RESISTANCES")) {
-    if (key(plat::at(row, dz::BindingRow::CALL), "binding call text") == call_key) {
-      binding = &row;
-      break;
-    }
-  }
-  if (!binding) return Value("");
-  const std::string& address = plat::at(*binding, dz::BindingRow::ADDRESS).as_str("binding address");
-  const std::string addr = plat::upper(plat::trim(address));
   auto any = [](const Value&) { return true; };
 
+  const Value* binding = first_row(dz::sym::QX_RESISTANCES, dz::BindingRow::CALL, call, "binding call text", any);
+  if (!binding) return Value("");
+  const std::string& address = plat::at(*binding, dz::BindingRow::ADDRESS).as_str("binding address");
+
   std::string text;
-  const Value* goal = first_row(table_or_null(dz::sym::QX_ESGOAL), addr, any);
+  const Value* goal = first_row(dz::sym::QX_ESGOAL, address, any);
   if (goal) text += " Goal: " + plat::at(*goal, GoalRow::NAME).as_str("goal name");
 
-  const Value* base = first_row(table_or_null(dz::sym::QX_ESRES), addr, any);
+  const Value* base = first_row(dz::sym::QX_ESRES, address, any);
   if (base) {
     const double line = a[1].as_num("QX_ESMAP");
     const double rel = line - plat::at(*base, BaseLineRow::LINE).as_num("base line");
     if (goal) {
-      const Value* step = first_row(table_or_null(dz::sym::QX_ESSTEP), addr, [rel](const Value& row) {
+      const Value* step = first_row(dz::sym::QX_ESSTEP, address, [rel](const Value& row) {
         return plat::at(row, StepRow::FIRST).as_num("step first line") <= rel &&
                plat::at(row, StepRow::LAST).as_num("step last line") >= rel;
       });
