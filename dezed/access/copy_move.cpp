@@ -46,7 +46,7 @@ void copy(const Ends& e) {
   // Only the rows there are now: the copies appended below are not copied.
   const std::size_t n = plat::len(vars);
   for (std::size_t i = 1; i <= n; ++i) {
-    Value row = plat::at(vars, static_cast<double>(i));
+    Value row = plat::at(vars, i);
     if (!carried(row, e.source)) continue;
     // The copy stays the source server's electron, so its id comes from
     // that server's counter: ids stay unique within a server. A copy still
@@ -66,7 +66,7 @@ void move(const Ends& e) {
   if (!e.source.found() || !e.target.found()) return;
   const Value& vars = tbl(sym::QX_VARS);
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
-    const Value& row = plat::at(vars, static_cast<double>(i));
+    const Value& row = plat::at(vars, i);
     if (!carried(row, e.source)) continue;
     // Only the three ids: the row keeps its server, id, type, name and value.
     plat::at(row, ElectronRow::ATOM) = e.target.atom;

@@ -79,7 +79,7 @@ Value QX_ADDMARK_body(plat::Args a) {
   std::string mark;
   bool mark_ready = false;
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
-    const Value& row = plat::at(vars, static_cast<double>(i));
+    const Value& row = plat::at(vars, i);
     if (!electron_of(row, ids, ids.server) || !plat::equals(plat::at(row, ElectronRow::TYPE), kVariable)) continue;
     if (!mark_ready) {  // a mark that is not a text raises only here
       mark = plat::trim(a[0].as_str("QX_ADDMARK mark"));

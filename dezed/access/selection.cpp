@@ -38,7 +38,7 @@ Value QX_LOADSUBSHELL_body(plat::Args) {
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
     // Held by value: a mirror may bear the name of a table variable, and
     // assigning it must not free the row being read.
-    Value row = plat::at(vars, static_cast<double>(i));
+    Value row = plat::at(vars, i);
     if (!electron_of(row, ids, server)) continue;
     if (is_variable(row)) {
       plat::Symbol* v = mirror_symbol(plat::at(row, ElectronRow::NAME));
@@ -58,7 +58,7 @@ Value QX_UPLOADSUBSHELL_body(plat::Args) {
   Value server = active();
   const Value& vars = tbl(sym::QX_VARS);
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
-    Value row = plat::at(vars, static_cast<double>(i));
+    Value row = plat::at(vars, i);
     if (!electron_of(row, ids, server) || !is_variable(row)) continue;
     Value current = plat::var(mirror_symbol(plat::at(row, ElectronRow::NAME)));
     plat::at(row, ElectronRow::VALUE) = current;

@@ -83,7 +83,7 @@ void show_open(const std::string& name) {
     plat::line_out_text("     Details :");
     Value fields = sysmem(VDF_FIELDS);
     for (std::size_t i = 1; i <= plat::len(fields); ++i) {
-      const Value& d = plat::at(fields, static_cast<double>(i));
+      const Value& d = plat::at(fields, i);
       for (int part : {FieldDescriptor::NAME, FieldDescriptor::TYPE, FieldDescriptor::WIDTH})
         plat::line_out_text(plat::at(d, part).as_str("trace screen") + " ");
     }
@@ -119,7 +119,7 @@ Value QX_OVDF_body(plat::Args a) {
   double records = 0;
   const Value& vars = tbl(sym::QX_VARS);
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
-    const Value& row = plat::at(vars, static_cast<double>(i));
+    const Value& row = plat::at(vars, i);
     if (in_subshell(row, data)) ++records;
     if (in_subshell(row, details)) {
       const Value& type = plat::at(row, ElectronRow::TYPE);
