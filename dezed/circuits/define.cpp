@@ -28,8 +28,9 @@ Value QX_NEWCIRCUIT_body(plat::Args a) {
     Value row = row_of({active(), id, a[0], "", "OFF"});
     plat::append(tbl(sym::QX_CIRCUITS), row);
     if (trace::visible())
-      trace::show(" Creating New CIRCUIT...", {{" CIRCUIT NAME       : ", plat::at(row, CircuitRow::NAME), Kind::Text},
-                                               {" CIRCUIT ID         : ", plat::at(row, CircuitRow::ID), Kind::Number}});
+      trace::show(" Creating New CIRCUIT...",
+                  {{" CIRCUIT NAME       : ", plat::at(row, CircuitRow::NAME), Kind::Text},
+                   {" CIRCUIT ID         : ", plat::at(row, CircuitRow::ID), Kind::Number}});
   } else if (veto_mode()) {
     fill_veto(VetoRow::HANDLER_CIRCUIT, a[0]);
   }

@@ -66,8 +66,11 @@ Value QX_WBRANCH_body(plat::Args a) {
   Value id = plat::at(tbl(sym::QX_CIRCUITS), circuit, CircuitRow::ID);
   const FieldIs of_circuit[] = {{BranchRow::CIRCUIT, &id}};
   Needle name = selection_name(a[0]);
-  std::size_t row = find_row(
-      {.table = sym::QX_BRANCHES, .server = &active(), .same = of_circuit, .name = &name, .name_field = BranchRow::NAME});
+  std::size_t row = find_row({.table = sym::QX_BRANCHES,
+                              .server = &active(),
+                              .same = of_circuit,
+                              .name = &name,
+                              .name_field = BranchRow::NAME});
   if (row != 0) active_field(WORK_BRANCH) = row;
   return {};
 }
