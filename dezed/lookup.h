@@ -77,8 +77,8 @@ class Needle {
   // (a list too short raises only then) or, `at_level_start`, when
   // resolve_path starts the needle's level.
   static Needle element(const Value& list, std::size_t index, Compare c, const char* what,
-                        bool at_level_start = false) {
-    Needle n(list, c, what);
+                        const char* stored_what = nullptr, bool at_level_start = false) {
+    Needle n(list, c, what, stored_what);
     n.index_ = index;
     n.at_level_start_ = at_level_start;
     return n;

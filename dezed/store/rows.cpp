@@ -27,12 +27,4 @@ Value& last_own_row(plat::Symbol* table, const char* what) {
   plat::bound_error(std::string(what) + ": the active server has created none");
 }
 
-bool PrefixNeedle::matches(const Value& stored) {
-  if (!ready_) {
-    needle_ = plat::upper(plat::trim(name_.as_str("name compare")));
-    ready_ = true;
-  }
-  return plat::has_prefix(plat::upper(plat::trim(stored.as_str("name compare"))), needle_);
-}
-
 }  // namespace dz

@@ -3,8 +3,6 @@
 // that the active server created last".
 #pragma once
 
-#include <string>
-
 #include "dezed/common.h"
 
 namespace dz {
@@ -24,21 +22,6 @@ double next_id_of(const Value& server, int counter_field);
 // element of that kind the active server created last. With no server
 // active, or none created, raises a runtime error naming `what`.
 Value& last_own_row(plat::Symbol* table, const char* what);
-
-// The name compare of the vessel and reaction lookups: the stored name,
-// trimmed and upper-cased, begins with the searched one, trimmed and
-// upper-cased (an empty searched name matches every name). The searched
-// name is converted when first compared, so it raises only then.
-class PrefixNeedle {
- public:
-  explicit PrefixNeedle(const Value& name) : name_(name) {}
-  bool matches(const Value& stored);
-
- private:
-  const Value& name_;
-  std::string needle_;
-  bool ready_ = false;
-};
 
 // A new row holding the given fields.
 inline Value row_of(std::initializer_list<Value> fields) { return Value::list_of(fields); }

@@ -3,14 +3,13 @@
 #include <string>
 
 #include "dezed/dezed.h"
+#include "dezed/rows.h"
 #include "dezed/store/shared.h"
 #include "dezed/store/trace.h"
 
 namespace dz {
 
 namespace {
-
-constexpr int kEventSlots = 23;
 
 // The state block with its start values; every list slot a list of its own.
 Value new_state_block() {
@@ -32,7 +31,7 @@ Value new_state_block() {
 
 Value new_event_slots() {
   Value slots = Value::new_list();
-  for (int i = 0; i < kEventSlots; ++i) plat::append(slots, Value::new_list());
+  for (int i = 0; i < EventSlots::COUNT; ++i) plat::append(slots, Value::new_list());
   return slots;
 }
 

@@ -1,5 +1,7 @@
 // Vessels: named groups of atom names, read back through the vessel cursor.
 #include "dezed/dezed.h"
+#include "dezed/lookup.h"
+#include "dezed/rows.h"
 #include "dezed/store/cursor.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/trace.h"
@@ -21,10 +23,10 @@ Value QX_NEWVESSEL_body(plat::Args a) {
     plat::append(tbl(sym::QX_VESSELS), row);
     if (trace::visible())
       trace::show(" Creating New VESSEL...",
-                  {{" VESSEL NAME                : ", plat::at(row, 3), trace::Kind::Text},
-                   {" VESSEL ID                  : ", plat::at(row, 2), trace::Kind::Number}});
+                  {{" VESSEL NAME                : ", plat::at(row, VesselRow::NAME), trace::Kind::Text},
+                   {" VESSEL ID                  : ", plat::at(row, VesselRow::ID), trace::Kind::Number}});
   } else if (flag_is(sym::QX_FLAG2, 2)) {
-    QX_NEWRITEM(name, 1.0);
+    QX_NEWRITEM(name, ItemType::VESSEL);
   }
   return Value();
 }
@@ -34,25 +36,21 @@ Value QX_OVESSEL_body(plat::Args a) {
   if (plat::len(vessels) == 0) return Value();
   cursor_clear_list(kVessel);
   // The last of the active server's vessels whose name begins with the
-  // given one (both trimmed and upper-cased).
+  // given one (both trimmed and upper-cased); every one of its vessels'
+  // names is compared.
   const Value& as = active();
-  PrefixNeedle needle(a[0]);
-  bool found = false;
-  Value id;
-  for (std::size_t i = 1; i <= plat::len(vessels); ++i) {
-    const Value& row = plat::at(vessels, static_cast<double>(i));
-    if (plat::equals(plat::at(row, 1), as) && needle.matches(plat::at(row, 3))) {
-      found = true;
-      id = plat::at(row, 2);
-    }
-  }
+  Needle name(a[0], kKeyPrefix, "name compare");
+  std::size_t found = find_row(
+      {.table = sym::QX_VESSELS, .server = &as, .name = &name, .name_field = VesselRow::NAME, .take = Take::Last});
+  Value id = found ? plat::at(plat::at(vessels, found), VesselRow::ID) : Value();
   // Id 0 names no vessel: members added before the first vessel never list.
   if (found && !(id.is_number() && id.num() == 0)) {
     const Value& members = tbl(sym::QX_VSATOMS);
     for (std::size_t i = 1; i <= plat::len(members); ++i) {
-      const Value& row = plat::at(members, static_cast<double>(i));
-      if (plat::equals(plat::at(row, 2), id) && plat::equals(plat::at(row, 1), as))
-        plat::append(sysmem(VS_ATOMS), plat::at(row, 3));
+      const Value& row = plat::at(members, i);
+      if (plat::equals(plat::at(row, VesselMemberRow::VESSEL), id) &&
+          plat::equals(plat::at(row, VesselMemberRow::SERVER), as))
+        plat::append(sysmem(VS_ATOMS), plat::at(row, VesselMemberRow::ATOM));
     }
   }
   cursor_start(kVessel);

@@ -33,7 +33,7 @@ Value last_definition(const std::string& name) {
 // both upper-cased. A level not found leaves it and the levels beneath
 // NIL. Each field is read when its level starts.
 SubshellIds resolve_named(const Value& def, int first) {
-  auto name = [&](int k) { return Needle::element(def, first + k, kUpperPrefix, "name compare", true); };
+  auto name = [&](int k) { return Needle::element(def, first + k, kUpperPrefix, "name compare", nullptr, true); };
   Needle names[] = {name(0), name(1), name(2)};
   Value found[3];
   resolve_path(subshell_path(), names, {}, found);
