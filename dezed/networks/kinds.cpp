@@ -79,7 +79,7 @@ Value QX_SERTYPE_body(plat::Args) {
 }
 
 Value QX_SERNAME_body(plat::Args) {
-  return plat::upper(plat::trim(active_field(SRV_NAME).as_str("server name")));
+  return normalized(active_field(SRV_NAME).as_str("server name"), kKey);
 }
 
 Value QX_SEREIGEN_body(plat::Args) { return active_field(SRV_EIGEN); }

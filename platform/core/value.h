@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace plat {
@@ -220,6 +221,12 @@ inline Value& at(const Value& list, I index) {
       return items[static_cast<std::size_t>(index) - 1];
   }
   detail::at_failed(list, static_cast<double>(index));
+}
+// A named field (an enumerator of a row layout) is a whole number too.
+template <class E>
+  requires std::is_enum_v<E>
+inline Value& at(const Value& list, E index) {
+  return at(list, static_cast<std::underlying_type_t<E>>(index));
 }
 inline Value& at(const Value& list, double i, double j) { return at(at(list, i), j); }
 inline std::size_t len(const Value& list) {  // raises on a non-list
