@@ -1,7 +1,6 @@
 // Reactions: named lists of items (vessels, atoms, shells, subshells),
 // read back by activating one into four item lists with cursors.
 #include "dezed/dezed.h"
-#include "dezed/lookup.h"
 #include "dezed/rows.h"
 #include "dezed/store/cursor.h"
 #include "dezed/store/rows.h"
@@ -45,20 +44,13 @@ Value QX_AR_body(plat::Args a) {
   const Value& reactions = tbl(sym::QX_REACTIONS);
   if (plat::len(reactions) == 0) return Value();
   for (Cursor c : kItems) cursor_clear_list(c);
-  // The last of the active server's reactions whose name begins with the
-  // given one (both trimmed and upper-cased); every one of its reactions'
-  // names is compared.
+  // The items of the last of the active server's reactions of that name.
   const Value& as = active();
-  Needle name(a[0], kKeyPrefix, "name compare");
-  std::size_t found = find_row(
-      {.table = sym::QX_REACTIONS, .server = &as, .name = &name, .name_field = ReactionRow::NAME, .take = Take::Last});
-  Value id = found ? plat::at(plat::at(reactions, found), ReactionRow::ID) : Value();
-  // Id 0 names no reaction: items added before the first reaction never list.
-  if (found && !(id.is_number() && id.num() == 0)) {
+  if (std::optional<Value> id = last_named_id(sym::QX_REACTIONS, a[0])) {
     const Value& items = tbl(sym::QX_RITEMS);
     for (std::size_t i = 1; i <= plat::len(items); ++i) {
       const Value& row = plat::at(items, i);
-      if (!plat::equals(plat::at(row, ReactionItemRow::REACTION), id) ||
+      if (!plat::equals(plat::at(row, ReactionItemRow::REACTION), *id) ||
           !plat::equals(plat::at(row, ReactionItemRow::SERVER), as))
         continue;
       // A type that is no value is not listed; one that is not a number raises.

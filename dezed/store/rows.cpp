@@ -20,6 +20,17 @@ double next_id_of(const Value& server, int counter_field) {
   return id;
 }
 
+std::optional<Value> last_named_id(plat::Symbol* table, const Value& name) {
+  static_assert(int{VesselRow::ID} == ReactionRow::ID && int{VesselRow::NAME} == ReactionRow::NAME);
+  Needle needle(name, kKeyPrefix, "name compare");
+  std::size_t found = find_row(
+      {.table = table, .server = &active(), .name = &needle, .name_field = VesselRow::NAME, .take = Take::Last});
+  if (found == 0) return std::nullopt;
+  Value id = plat::at(plat::at(tbl(table), found), VesselRow::ID);
+  if (id.is_number() && id.num() == 0) return std::nullopt;
+  return id;
+}
+
 Value& last_own_row(plat::Symbol* table, const char* what) {
   active_row();  // no active server: server row 0 raises here
   if (std::size_t i = find_row({.table = table, .server = &active(), .take = Take::LastBackward}))

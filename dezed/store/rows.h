@@ -3,6 +3,8 @@
 // that the active server created last".
 #pragma once
 
+#include <optional>
+
 #include "dezed/common.h"
 
 namespace dz {
@@ -22,6 +24,13 @@ double next_id_of(const Value& server, int counter_field);
 // element of that kind the active server created last. With no server
 // active, or none created, raises a runtime error naming `what`.
 Value& last_own_row(plat::Symbol* table, const char* what);
+
+// The id of the active server's last vessel or reaction (`table`
+// QX_VESSELS or QX_REACTIONS) whose name, trimmed and upper-cased, begins
+// with `name` so treated; every one of its own rows' names is compared.
+// None when no row matches, or when that row's id is 0, which names no
+// element (members and items added before the first one carry it).
+std::optional<Value> last_named_id(plat::Symbol* table, const Value& name);
 
 // A new row holding the given fields.
 inline Value row_of(std::initializer_list<Value> fields) { return Value::list_of(fields); }

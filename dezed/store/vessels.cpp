@@ -1,6 +1,5 @@
 // Vessels: named groups of atom names, read back through the vessel cursor.
 #include "dezed/dezed.h"
-#include "dezed/lookup.h"
 #include "dezed/rows.h"
 #include "dezed/store/cursor.h"
 #include "dezed/store/rows.h"
@@ -35,20 +34,13 @@ Value QX_OVESSEL_body(plat::Args a) {
   const Value& vessels = tbl(sym::QX_VESSELS);
   if (plat::len(vessels) == 0) return Value();
   cursor_clear_list(kVessel);
-  // The last of the active server's vessels whose name begins with the
-  // given one (both trimmed and upper-cased); every one of its vessels'
-  // names is compared.
+  // The members of the last of the active server's vessels of that name.
   const Value& as = active();
-  Needle name(a[0], kKeyPrefix, "name compare");
-  std::size_t found = find_row(
-      {.table = sym::QX_VESSELS, .server = &as, .name = &name, .name_field = VesselRow::NAME, .take = Take::Last});
-  Value id = found ? plat::at(plat::at(vessels, found), VesselRow::ID) : Value();
-  // Id 0 names no vessel: members added before the first vessel never list.
-  if (found && !(id.is_number() && id.num() == 0)) {
+  if (std::optional<Value> id = last_named_id(sym::QX_VESSELS, a[0])) {
     const Value& members = tbl(sym::QX_VSATOMS);
     for (std::size_t i = 1; i <= plat::len(members); ++i) {
       const Value& row = plat::at(members, i);
-      if (plat::equals(plat::at(row, VesselMemberRow::VESSEL), id) &&
+      if (plat::equals(plat::at(row, VesselMemberRow::VESSEL), *id) &&
           plat::equals(plat::at(row, VesselMemberRow::SERVER), as))
         plat::append(sysmem(VS_ATOMS), plat::at(row, VesselMemberRow::ATOM));
     }
