@@ -32,6 +32,7 @@ void set_selected(int selection_field, plat::Symbol* table, int field, Value v) 
 
 Value QX_WCIRCUIT_body(plat::Args a) {
   // The first of the active server's circuits of that name.
+  tbl(sym::QX_CIRCUITS);  // the table first: before QX_ON that is the error
   Needle name = selection_name(a[0]);
   std::size_t row =
       find_row({.table = sym::QX_CIRCUITS, .server = &active(), .name = &name, .name_field = CircuitRow::NAME});
