@@ -3,6 +3,8 @@
 #include <string>
 
 #include "dezed/common.h"
+#include "dezed/lookup.h"
+#include "dezed/rows.h"
 #include "errorsys/errorsys.h"
 
 namespace errorsys {
@@ -24,21 +26,26 @@ const Value* table_or_null(plat::Symbol* s) {
   return c && c->is_list() ? c : nullptr;
 }
 
-std::string key(const Value& text, const char* what) { return plat::upper(plat::trim(text.as_str(what))); }
-
-// The first row of `table` whose field 1 matches `addr` and that `accept`
-// takes; nullptr when none.
+// The first row of `table` whose field `field` matches `text` (both
+// trimmed and upper-cased, whole texts) and that `accept` takes; nullptr
+// when none.
 template <class F>
-const Value* first_row(const Value* table, const std::string& addr, F&& accept) {
-  if (!table) return nullptr;
-  for (const Value& row : table->as_list("error map")) {
-    if (key(plat::at(row, 1), "error map address") == addr && accept(row)) return &row;
-  }
-  return nullptr;
+const Value* first_row(plat::Symbol* table, int field, std::string_view text, const char* what, F&& accept) {
+  if (!table_or_null(table)) return nullptr;
+  dz::Needle wanted = dz::Needle::of_text(text, dz::kKey, what);
+  std::size_t i = dz::find_row({.table = table, .name = &wanted, .name_field = field}, accept);
+  return i ? &plat::at(dz::tbl(table), i) : nullptr;
+}
+
+// The first row of an error map table for the address.
+template <class F>
+const Value* first_row(plat::Symbol* table, std::string_view address, F&& accept) {
+  return first_row(table, BaseLineRow::ADDRESS, address, "error map address", accept);
 }
 
 }  // namespace
 
+// The rows in the order of BaseLineRow, GoalRow and StepRow.
 Value QX_ESARES_body(plat::Args a) { return add_row(dz::sym::QX_ESRES, {a[0], a[1]}); }
 
 Value QX_ESAGOAL_body(plat::Args a) { return add_row(dz::sym::QX_ESGOAL, {a[0], a[1]}); }
@@ -52,36 +59,26 @@ Value QX_ESASTEP_body(plat::Args a) {
 // procedure's name with "()"; empty when nothing is known of it.
 Value QX_ESMAP_body(plat::Args a) {
   const std::string call = a[0].as_str("QX_ESMAP") + "()";
-  const std::string call_key = plat::upper(plat::trim(call));
-
-  const Value* bindings = table_or_null(dz::sym::QX_RESISTANCES);
-  if (!bindings) return Value("");
-  const Value* binding = nullptr;
-  for (const Value& row : bindings->as_list("QX_RESISTANCES")) {
-    if (key(plat::at(row, 2), "binding call text") == call_key) {
-      binding = &row;
-      break;
-    }
-  }
-  if (!binding) return Value("");
-  const std::string& address = plat::at(*binding, 3).as_str("binding address");
-  const std::string addr = plat::upper(plat::trim(address));
   auto any = [](const Value&) { return true; };
 
-  std::string text;
-  const Value* goal = first_row(table_or_null(dz::sym::QX_ESGOAL), addr, any);
-  if (goal) text += " Goal: " + plat::at(*goal, 2).as_str("goal name");
+  const Value* binding = first_row(dz::sym::QX_RESISTANCES, dz::BindingRow::CALL, call, "binding call text", any);
+  if (!binding) return Value("");
+  const std::string& address = plat::at(*binding, dz::BindingRow::ADDRESS).as_str("binding address");
 
-  const Value* base = first_row(table_or_null(dz::sym::QX_ESRES), addr, any);
+  std::string text;
+  const Value* goal = first_row(dz::sym::QX_ESGOAL, address, any);
+  if (goal) text += " Goal: " + plat::at(*goal, GoalRow::NAME).as_str("goal name");
+
+  const Value* base = first_row(dz::sym::QX_ESRES, address, any);
   if (base) {
     const double line = a[1].as_num("QX_ESMAP");
-    const double rel = line - plat::at(*base, 2).as_num("base line");
+    const double rel = line - plat::at(*base, BaseLineRow::LINE).as_num("base line");
     if (goal) {
-      const Value* step = first_row(table_or_null(dz::sym::QX_ESSTEP), addr, [rel](const Value& row) {
-        return plat::at(row, 3).as_num("step first line") <= rel &&
-               plat::at(row, 4).as_num("step last line") >= rel;
+      const Value* step = first_row(dz::sym::QX_ESSTEP, address, [rel](const Value& row) {
+        return plat::at(row, StepRow::FIRST).as_num("step first line") <= rel &&
+               plat::at(row, StepRow::LAST).as_num("step last line") >= rel;
       });
-      if (step) text += " Step: " + plat::at(*step, 2).as_str("step text");
+      if (step) text += " Step: " + plat::at(*step, StepRow::TEXT).as_str("step text");
     }
     text += " Resistance: " + address + " Line: " + plat::num_to_text(rel) + " ( " + call + " , " +
             plat::num_to_text(line) + " ) \r\n";

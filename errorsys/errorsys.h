@@ -21,9 +21,30 @@ void register_procs();
 
 // The error object as a value that procedures pass around: a list of its
 // nine fields in the order of plat::ErrorObject.
+struct ErrorValue {
+  enum : int {
+    SEVERITY = 1, GENCODE, SUBSYSTEM, SUBCODE, DESCRIPTION, FILENAME, OPERATION, OSCODE, CAN_DEFAULT,
+    FIELDS = CAN_DEFAULT
+  };
+};
 plat::Value error_value(const plat::ErrorObject& e);
 // Back from such a list; raises on anything else.
 plat::ErrorObject error_from_value(const plat::Value& v);
+
+// The rows of the error map: a base line (QX_ESRES), a goal (QX_ESGOAL)
+// and a step (QX_ESSTEP) of a resistance address. FIRST and LAST are lines
+// relative to the base line.
+struct BaseLineRow {
+  enum : int { ADDRESS = 1, LINE };
+};
+struct GoalRow {
+  enum : int { ADDRESS = 1, NAME };
+};
+struct StepRow {
+  enum : int { ADDRESS = 1, TEXT, FIRST, LAST };
+};
+// The address is the first field of each.
+static_assert(BaseLineRow::ADDRESS == 1 && GoalRow::ADDRESS == 1 && StepRow::ADDRESS == 1);
 
 // The exit code of a reported error.
 constexpr int kErrorExitCode = 1;

@@ -42,22 +42,23 @@ std::string html_escape(std::string_view s) {
 }  // namespace
 
 Value error_value(const plat::ErrorObject& e) {
+  // In the order of ErrorValue.
   return Value::list_of({e.severity, e.gencode, e.subsystem, e.subcode, e.description, e.filename,
                          e.operation, e.oscode, e.can_default});
 }
 
 plat::ErrorObject error_from_value(const Value& v) {
-  if (plat::len(v) != 9) plat::type_error("error object", "not an error object");
+  if (plat::len(v) != ErrorValue::FIELDS) plat::type_error("error object", "not an error object");
   plat::ErrorObject e;
-  e.severity = plat::at(v, 1);
-  e.gencode = plat::at(v, 2);
-  e.subsystem = plat::at(v, 3);
-  e.subcode = plat::at(v, 4);
-  e.description = plat::at(v, 5);
-  e.filename = plat::at(v, 6);
-  e.operation = plat::at(v, 7);
-  e.oscode = plat::at(v, 8);
-  e.can_default = plat::at(v, 9);
+  e.severity = plat::at(v, ErrorValue::SEVERITY);
+  e.gencode = plat::at(v, ErrorValue::GENCODE);
+  e.subsystem = plat::at(v, ErrorValue::SUBSYSTEM);
+  e.subcode = plat::at(v, ErrorValue::SUBCODE);
+  e.description = plat::at(v, ErrorValue::DESCRIPTION);
+  e.filename = plat::at(v, ErrorValue::FILENAME);
+  e.operation = plat::at(v, ErrorValue::OPERATION);
+  e.oscode = plat::at(v, ErrorValue::OSCODE);
+  e.can_default = plat::at(v, ErrorValue::CAN_DEFAULT);
   return e;
 }
 

@@ -11,7 +11,7 @@ namespace dz {
 namespace {
 
 // Both ends: prefix, upper-cased, over the rows of every server.
-constexpr LevelMatch kCarryMatch{NameMatch::Prefix, NameMatch::Prefix, NameMatch::Prefix};
+constexpr LevelMatch kCarryMatch{kUpperPrefix, kUpperPrefix, kUpperPrefix};
 
 struct Ends {
   SubshellIds target, source;
@@ -37,9 +37,7 @@ Ends resolve_from_names(plat::Args a) { return resolve_ends(a[0], a[1], a[2], a[
 // A VARIABLE electron of the source subshell. Ids repeat from server to
 // server, so only the source subshell's own server's electrons qualify.
 bool carried(const Value& row, const SubshellIds& src) {
-  return plat::equals(plat::at(row, EL_SERVER), src.server) && plat::equals(plat::at(row, EL_ATOMID), src.atom) &&
-         plat::equals(plat::at(row, EL_SHELLID), src.shell) &&
-         plat::equals(plat::at(row, EL_SUBSHELLID), src.subshell) && plat::equals(plat::at(row, EL_TYPE), kVariable);
+  return electron_of(row, src, src.server) && plat::equals(plat::at(row, ElectronRow::TYPE), kVariable);
 }
 
 void copy(const Ends& e) {
@@ -48,7 +46,7 @@ void copy(const Ends& e) {
   // Only the rows there are now: the copies appended below are not copied.
   const std::size_t n = plat::len(vars);
   for (std::size_t i = 1; i <= n; ++i) {
-    Value row = plat::at(vars, static_cast<double>(i));
+    Value row = plat::at(vars, i);
     if (!carried(row, e.source)) continue;
     // The copy stays the source server's electron, so its id comes from
     // that server's counter: ids stay unique within a server. A copy still
@@ -56,8 +54,9 @@ void copy(const Ends& e) {
     active_row();
     double id = next_id_of(e.source.server, ELECTRON_COUNT);
     // The value itself: a list is shared by source and copy.
-    plat::append(vars, row_of({plat::at(row, EL_SERVER), e.target.atom, e.target.shell, e.target.subshell, id,
-                               plat::at(row, EL_TYPE), plat::at(row, EL_NAME), plat::at(row, EL_VALUE)}));
+    plat::append(vars, row_of({plat::at(row, ElectronRow::SERVER), e.target.atom, e.target.shell, e.target.subshell,
+                               id, plat::at(row, ElectronRow::TYPE), plat::at(row, ElectronRow::NAME),
+                               plat::at(row, ElectronRow::VALUE)}));
   }
 }
 
@@ -67,12 +66,12 @@ void move(const Ends& e) {
   if (!e.source.found() || !e.target.found()) return;
   const Value& vars = tbl(sym::QX_VARS);
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
-    const Value& row = plat::at(vars, static_cast<double>(i));
+    const Value& row = plat::at(vars, i);
     if (!carried(row, e.source)) continue;
     // Only the three ids: the row keeps its server, id, type, name and value.
-    plat::at(row, EL_ATOMID) = e.target.atom;
-    plat::at(row, EL_SHELLID) = e.target.shell;
-    plat::at(row, EL_SUBSHELLID) = e.target.subshell;
+    plat::at(row, ElectronRow::ATOM) = e.target.atom;
+    plat::at(row, ElectronRow::SHELL) = e.target.shell;
+    plat::at(row, ElectronRow::SUBSHELL) = e.target.subshell;
   }
 }
 

@@ -23,14 +23,14 @@ Value read_value() {
   if (entry.is_nil()) return "";
   double r = electron_row_of(entry);
   if (r == 0) return "";
-  return plat::at(tbl(sym::QX_VARS), r, EL_VALUE);
+  return plat::at(tbl(sym::QX_VARS), r, ElectronRow::VALUE);
 }
 
 void write_value(const Value& v) {
   double r = current_row_number();
   if (r == 0) return;
   // A row beyond the table raises in the checked access.
-  plat::at(tbl(sym::QX_VARS), r, EL_VALUE) = v;
+  plat::at(tbl(sym::QX_VARS), r, ElectronRow::VALUE) = v;
 }
 
 // The deletions take every entry as a row number: an entry that is not a
@@ -89,7 +89,7 @@ Value QX_ENUM_body(plat::Args) { return sysmem(ELIST_POS); }
 Value QX_ENAME_body(plat::Args) {
   double r = current_row_number();
   if (r == 0) return "";
-  return plat::at(tbl(sym::QX_VARS), r, EL_NAME);  // a row beyond the table raises
+  return plat::at(tbl(sym::QX_VARS), r, ElectronRow::NAME);  // a row beyond the table raises
 }
 
 Value QX_EVALUE_body(plat::Args) { return read_value(); }

@@ -4,19 +4,12 @@
 #pragma once
 
 #include "dezed/common.h"
+#include "dezed/rows.h"
 #include "dezed/store/cursor.h"
 
 namespace dz {
 
 inline constexpr Cursor kElectrons{ELIST, ELIST_POS};
-
-// Electron row fields (QX_VARS).
-enum ElectronField : int {
-  EL_SERVER = 1, EL_ATOMID, EL_SHELLID, EL_SUBSHELLID, EL_ID, EL_TYPE, EL_NAME, EL_VALUE
-};
-
-// Electron types.
-inline constexpr double kVariable = 1, kDatablock = 2;
 
 // Replaces the list by a new empty one (a list current before keeps its
 // entries) and sets the position.

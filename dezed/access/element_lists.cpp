@@ -27,7 +27,7 @@ Value open_element_list() {
 
 // Marks: the atom and subshell names equal, the shell name a prefix, all
 // trimmed and upper-cased.
-constexpr LevelMatch kMarkMatch{NameMatch::Exact, NameMatch::TrimmedPrefix, NameMatch::Exact};
+constexpr LevelMatch kMarkMatch{kKey, kKeyPrefix, kKey};
 
 }  // namespace
 
@@ -79,16 +79,13 @@ Value QX_ADDMARK_body(plat::Args a) {
   std::string mark;
   bool mark_ready = false;
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
-    const Value& row = plat::at(vars, static_cast<double>(i));
-    if (!plat::equals(plat::at(row, EL_SERVER), ids.server) || !plat::equals(plat::at(row, EL_ATOMID), ids.atom) ||
-        !plat::equals(plat::at(row, EL_SHELLID), ids.shell) ||
-        !plat::equals(plat::at(row, EL_SUBSHELLID), ids.subshell) || !plat::equals(plat::at(row, EL_TYPE), kVariable))
-      continue;
+    const Value& row = plat::at(vars, i);
+    if (!electron_of(row, ids, ids.server) || !plat::equals(plat::at(row, ElectronRow::TYPE), kVariable)) continue;
     if (!mark_ready) {  // a mark that is not a text raises only here
       mark = plat::trim(a[0].as_str("QX_ADDMARK mark"));
       mark_ready = true;
     }
-    Value& name = plat::at(row, EL_NAME);
+    Value& name = plat::at(row, ElectronRow::NAME);
     name = mark + plat::trim(name.as_str("electron name"));
   }
   return Value();

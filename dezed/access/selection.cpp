@@ -11,17 +11,11 @@ namespace dz {
 namespace {
 
 // Resolution settings of the three operations.
-constexpr Resolution kLoad{NameMatch::Exact, false};
-constexpr Resolution kSave{NameMatch::Prefix, true};
-constexpr Resolution kCreate{NameMatch::Prefix, false};
+constexpr Resolution kLoad{kKey, false};
+constexpr Resolution kSave{kUpperPrefix, true};
+constexpr Resolution kCreate{kUpperPrefix, false};
 
-// The row is an electron of the resolved subshell on the active server.
-bool in_subshell(const Value& row, const SubshellIds& ids, const Value& server) {
-  return plat::equals(plat::at(row, EL_SERVER), server) && plat::equals(plat::at(row, EL_ATOMID), ids.atom) &&
-         plat::equals(plat::at(row, EL_SHELLID), ids.shell) && plat::equals(plat::at(row, EL_SUBSHELLID), ids.subshell);
-}
-
-bool is_variable(const Value& row) { return plat::equals(plat::at(row, EL_TYPE), kVariable); }
+bool is_variable(const Value& row) { return plat::equals(plat::at(row, ElectronRow::TYPE), kVariable); }
 
 }  // namespace
 
@@ -44,12 +38,12 @@ Value QX_LOADSUBSHELL_body(plat::Args) {
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
     // Held by value: a mirror may bear the name of a table variable, and
     // assigning it must not free the row being read.
-    Value row = plat::at(vars, static_cast<double>(i));
-    if (!in_subshell(row, ids, server)) continue;
+    Value row = plat::at(vars, i);
+    if (!electron_of(row, ids, server)) continue;
     if (is_variable(row)) {
-      plat::Symbol* v = mirror_symbol(plat::at(row, EL_NAME));
+      plat::Symbol* v = mirror_symbol(plat::at(row, ElectronRow::NAME));
       plat::declare_public(v);
-      plat::assign(v, plat::at(row, EL_VALUE));
+      plat::assign(v, plat::at(row, ElectronRow::VALUE));
     }
     plat::append(sysmem(ELIST), static_cast<double>(i));
   }
@@ -64,10 +58,10 @@ Value QX_UPLOADSUBSHELL_body(plat::Args) {
   Value server = active();
   const Value& vars = tbl(sym::QX_VARS);
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
-    Value row = plat::at(vars, static_cast<double>(i));
-    if (!in_subshell(row, ids, server) || !is_variable(row)) continue;
-    Value current = plat::var(mirror_symbol(plat::at(row, EL_NAME)));
-    plat::at(row, EL_VALUE) = current;
+    Value row = plat::at(vars, i);
+    if (!electron_of(row, ids, server) || !is_variable(row)) continue;
+    Value current = plat::var(mirror_symbol(plat::at(row, ElectronRow::NAME)));
+    plat::at(row, ElectronRow::VALUE) = current;
   }
   return Value();
 }

@@ -3,7 +3,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dezed/lookup.h"
 #include "dezed/resets.h"
+#include "dezed/rows.h"
 
 namespace dz {
 
@@ -49,7 +51,8 @@ Index& index() {
   return *ix;
 }
 
-bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The binding fields the index reads, as positions in a row's items.
+constexpr std::size_t kServerItem = BindingRow::SERVER - 1, kAddressItem = BindingRow::ADDRESS - 1;
 
 // Brings the index up to the table: rebuilt after a change or for another
 // list, extended by the rows appended since. Each row read gets its table
@@ -68,24 +71,24 @@ bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
   for (; st.scanned < rows.size(); ++st.scanned) {
     const Value& row = rows[st.scanned];
     st.watch.mark_item(table, st.scanned + 1);
-    if (!row.is_list() || row.list_rep()->items.size() < 3) {
+    if (!row.is_list() || row.list_rep()->items.size() <= kAddressItem) {
       st.usable = false;
       st.scanned = rows.size();
       return;
     }
     const auto& f = row.list_rep()->items;
-    st.watch.mark_item(row, 1);
-    st.watch.mark_item(row, 3);
-    if (!f[0].is_number() || !f[2].is_text()) {
+    st.watch.mark_item(row, BindingRow::SERVER);
+    st.watch.mark_item(row, BindingRow::ADDRESS);
+    if (!f[kServerItem].is_number() || !f[kAddressItem].is_text()) {
       st.usable = false;
       st.scanned = rows.size();
       return;
     }
-    normalize_address(f[2].str(), key);
+    normalize_address(f[kAddressItem].str(), key);
     auto& entries = ix.first[key];
     bool known = false;
-    for (const Entry& e : entries) known = known || e.server == f[0].num();
-    if (!known) entries.push_back(Entry{f[0].num(), st.scanned + 1});
+    for (const Entry& e : entries) known = known || e.server == f[kServerItem].num();
+    if (!known) entries.push_back(Entry{f[kServerItem].num(), st.scanned + 1});
   }
 }
 
@@ -105,14 +108,7 @@ std::size_t indexed(const Index& ix, double server, std::string_view key) {
 
 }  // namespace
 
-void normalize_address(std::string_view s, std::string& out) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && is_ws(s[b])) ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  out.assign(s.data() + b, e - b);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
+void normalize_address(std::string_view s, std::string& out) { normalize(s, kKey, out); }
 
 std::size_t find_binding_by_scan(std::string_view key) {
   const Value& table = tbl(sym::QX_RESISTANCES);
@@ -120,8 +116,8 @@ std::size_t find_binding_by_scan(std::string_view key) {
   std::string address;
   for (std::size_t i = 1; i <= plat::len(table); ++i) {
     const Value& row = plat::at(table, i);
-    if (!plat::equals(plat::at(row, 1), as)) continue;
-    normalize_address(plat::at(row, 3).as_str("resistance address"), address);
+    if (!plat::equals(plat::at(row, BindingRow::SERVER), as)) continue;
+    normalize_address(plat::at(row, BindingRow::ADDRESS).as_str("resistance address"), address);
     if (address == key) return i;
   }
   return 0;
@@ -142,7 +138,7 @@ namespace {
 // The row's call text: a row found (by the scan or the index) has at
 // least three fields.
 const Value* call_text_of(std::size_t row) {
-  return row ? &plat::at(plat::at(tbl(sym::QX_RESISTANCES), row), 2) : nullptr;
+  return row ? &plat::at(plat::at(tbl(sym::QX_RESISTANCES), row), BindingRow::CALL) : nullptr;
 }
 
 }  // namespace

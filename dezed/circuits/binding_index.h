@@ -27,16 +27,18 @@
 #include <string_view>
 
 #include "dezed/common.h"
+#include "dezed/rows.h"
 #include "platform/core/value.h"
 #include "platform/core/watch.h"
 
 namespace dz {
 
 // Trims (leading blanks, tabs, CR, LF; trailing blanks) and upper-cases
-// `s` into `out`, reusing its storage.
+// `s` into `out`, reusing its storage (the lookup's kKey compare).
 void normalize_address(std::string_view s, std::string& out);
 
 // The row number of the binding for `key` (normalized), or 0 for none.
+// Only the tests ask for it, to check the index against the scan.
 std::size_t find_binding(std::string_view key);
 
 // The binding of an address text as QX_CALLR looks it up: the row (0 for
@@ -87,7 +89,7 @@ inline AddressLookup lookup_address(const plat::Value& address) {
   if (m.stamp == st.stamp && table.is_list() && as.is_number() && m.key == as.num() && st.holds(table))
       [[likely]] {
     const plat::Value* text =
-        m.found ? &table.list_rep()->items[m.found - 1].list_rep()->items[1] : nullptr;
+        m.found ? &table.list_rep()->items[m.found - 1].list_rep()->items[BindingRow::CALL - 1] : nullptr;
     return {m.found, text, m.extra};
   }
   return binding_detail::lookup_afresh(address);

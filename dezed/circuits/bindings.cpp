@@ -4,6 +4,8 @@
 
 #include "dezed/circuits/binding_index.h"
 #include "dezed/circuits/circuits.h"
+#include "dezed/lookup.h"
+#include "dezed/rows.h"
 #include "dezed/store/trace.h"
 #include "platform/core/eval.h"
 #include "platform/dbf/dbf.h"
@@ -45,28 +47,19 @@ Value QX_NEWR_body(plat::Args a) {
   plat::append(tbl(sym::QX_RESISTANCES), row);
   if (trace::visible())
     trace::show(" Creating New RESISTANCE...",
-                {{" FUNCTION NAME                : ", plat::at(row, 2), trace::Kind::Text},
-                 {" RESISTANCE ADDRESS           : ", plat::at(row, 3), trace::Kind::Text}});
+                {{" FUNCTION NAME                : ", plat::at(row, BindingRow::CALL), trace::Kind::Text},
+                 {" RESISTANCE ADDRESS           : ", plat::at(row, BindingRow::ADDRESS), trace::Kind::Text}});
   return Value();
 }
 
 Value QX_GRFUNC_body(plat::Args a) {
   reselect_application_table();
-  // Upper-cased whole texts: nothing trimmed, nothing cut at "(".
-  const Value& table = tbl(sym::QX_RESISTANCES);
-  const Value& as = active();
-  std::string wanted;
-  bool have_wanted = false;
-  for (std::size_t i = 1; i <= plat::len(table); ++i) {
-    const Value& row = plat::at(table, static_cast<double>(i));
-    if (!plat::equals(plat::at(row, 1), as)) continue;
-    if (!have_wanted) {
-      wanted = plat::upper(a[0].as_str("QX_GRFUNC"));
-      have_wanted = true;
-    }
-    if (plat::upper(plat::at(row, 3).as_str("resistance address")) == wanted) return plat::at(row, 2);
-  }
-  return Value();
+  // The active server's first binding of the address, upper-cased whole
+  // texts: nothing trimmed, nothing cut at "(".
+  Needle address(a[0], kUpperWhole, "QX_GRFUNC", "resistance address");
+  std::size_t row = find_row(
+      {.table = sym::QX_RESISTANCES, .server = &active(), .name = &address, .name_field = BindingRow::ADDRESS});
+  return row ? plat::at(plat::at(tbl(sym::QX_RESISTANCES), row), BindingRow::CALL) : Value();
 }
 
 Value QX_CALLR_body(plat::Args a) {

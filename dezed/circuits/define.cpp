@@ -3,7 +3,7 @@
 // veto-and-channel mode (QX_FLAG3 3) they fill in the handler of the veto
 // being defined. Any other mode does nothing.
 #include "dezed/circuits/circuits.h"
-#include "dezed/circuits/rows.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/trace.h"
 
@@ -12,8 +12,6 @@ namespace dz {
 namespace {
 
 using trace::Kind;
-
-enum VetoField : int { VETO_HANDLER_CIRCUIT = 5, VETO_HANDLER_BRANCH = 6, VETO_HANDLER_RES = 7 };
 
 bool circuit_mode() { return flag_is(sym::QX_FLAG3, 2); }
 bool veto_mode() { return flag_is(sym::QX_FLAG3, 3); }
@@ -30,24 +28,25 @@ Value QX_NEWCIRCUIT_body(plat::Args a) {
     Value row = row_of({active(), id, a[0], "", "OFF"});
     plat::append(tbl(sym::QX_CIRCUITS), row);
     if (trace::visible())
-      trace::show(" Creating New CIRCUIT...", {{" CIRCUIT NAME       : ", plat::at(row, kCircuitName), Kind::Text},
-                                               {" CIRCUIT ID         : ", plat::at(row, kCircuitId), Kind::Number}});
+      trace::show(" Creating New CIRCUIT...",
+                  {{" CIRCUIT NAME       : ", plat::at(row, CircuitRow::NAME), Kind::Text},
+                   {" CIRCUIT ID         : ", plat::at(row, CircuitRow::ID), Kind::Number}});
   } else if (veto_mode()) {
-    fill_veto(VETO_HANDLER_CIRCUIT, a[0]);
+    fill_veto(VetoRow::HANDLER_CIRCUIT, a[0]);
   }
   return Value();
 }
 
 Value QX_MRESIS_body(plat::Args a) {
   if (circuit_mode())
-    last_circuit_field(kCircuitMain) = a[0];
+    last_circuit_field(CircuitRow::MAIN) = a[0];
   else if (veto_mode())
-    fill_veto(VETO_HANDLER_RES, a[0]);
+    fill_veto(VetoRow::HANDLER_RES, a[0]);
   return Value();
 }
 
 Value QX_MSWITCH_body(plat::Args a) {
-  if (circuit_mode()) last_circuit_field(kCircuitSwitch) = a[0];
+  if (circuit_mode()) last_circuit_field(CircuitRow::SWITCH) = a[0];
   return Value();
 }
 
@@ -57,21 +56,21 @@ Value QX_NEWBRANCH_body(plat::Args a) {
     Value row = row_of({active(), active_field(CIRCUIT_COUNT), id, a[0], 0.0, "OFF"});
     plat::append(tbl(sym::QX_BRANCHES), row);
     if (trace::visible())
-      trace::show(" Creating New BRANCH...", {{" BRANCH NAME       : ", plat::at(row, kBranchName), Kind::Text},
-                                              {" BRANCH ID         : ", plat::at(row, kBranchId), Kind::Number}});
+      trace::show(" Creating New BRANCH...", {{" BRANCH NAME       : ", plat::at(row, BranchRow::NAME), Kind::Text},
+                                              {" BRANCH ID         : ", plat::at(row, BranchRow::ID), Kind::Number}});
   } else if (veto_mode()) {
-    fill_veto(VETO_HANDLER_BRANCH, a[0]);
+    fill_veto(VetoRow::HANDLER_BRANCH, a[0]);
   }
   return Value();
 }
 
 Value QX_BPATO_body(plat::Args a) {
-  if (circuit_mode()) last_branch_field(kBranchParallel) = a[0];
+  if (circuit_mode()) last_branch_field(BranchRow::PARALLEL) = a[0];
   return Value();
 }
 
 Value QX_BSWITCH_body(plat::Args a) {
-  if (circuit_mode()) last_branch_field(kBranchSwitch) = a[0];
+  if (circuit_mode()) last_branch_field(BranchRow::SWITCH) = a[0];
   return Value();
 }
 
@@ -82,10 +81,10 @@ Value QX_NRESIS_body(plat::Args a) {
     plat::append(tbl(sym::QX_RES), row);
     if (trace::visible())
       trace::show(" Creating New RESISTANCE...",
-                  {{" RESISTANCE NAME       : ", plat::at(row, kResName), Kind::Text},
-                   {" RESISTANCE ID         : ", plat::at(row, kResId), Kind::Number}});
+                  {{" RESISTANCE NAME       : ", plat::at(row, ResistanceRow::NAME), Kind::Text},
+                   {" RESISTANCE ID         : ", plat::at(row, ResistanceRow::ID), Kind::Number}});
   } else if (veto_mode()) {
-    fill_veto(VETO_HANDLER_RES, a[0]);
+    fill_veto(VetoRow::HANDLER_RES, a[0]);
   }
   return Value();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dezed/circuits/circuits.h"
+#include "dezed/rows.h"
 #include "platform/os/clock.h"
 
 namespace dz {
@@ -52,10 +53,10 @@ Value QX_DOEVENTS_body(plat::Args) {
     if (i > plat::len(idle)) break;
     // The row is read in place up to the call: nothing runs before it.
     const Value& row = plat::at(idle, i);
-    const Value& server = plat::at(row, 1);
+    const Value& server = plat::at(row, IdleRow::SERVER);
     if (server_shut_down(server)) continue;
     active() = server;
-    Value address = plat::at(row, 2);  // held: the call may rewrite the row
+    Value address = plat::at(row, IdleRow::ADDRESS);  // held: the call may rewrite the row
     plat::call(callr, &address, 1);
   }
   active() = caller;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dezed/circuits/circuits.h"
-#include "dezed/circuits/rows.h"
+#include "dezed/rows.h"
 #include "dezed/circuits/walk_rows.h"
 #include "dezed/upcalls.h"
 #include "platform/dbf/dbf.h"
@@ -118,8 +118,8 @@ struct Visit {
 };
 
 inline bool belongs(const Value& row, const Visit& c, const Value& branch) {
-  return owned(row, kResSrv) && plat::equals(plat::at(row, kResCircuit), c.id) &&
-         plat::equals(plat::at(row, kResBranch), branch);
+  return owned(row, ResistanceRow::SERVER) && plat::equals(plat::at(row, ResistanceRow::CIRCUIT), c.id) &&
+         plat::equals(plat::at(row, ResistanceRow::BRANCH), branch);
 }
 
 // Each walk tests every row of its table in turn. A row that does not pass
@@ -136,7 +136,7 @@ enum class Step { Next, Leave, Shutdown };
 Step forward_step(Run& run, const Visit& c, const Value& branch_name, std::size_t k, const Value& row) {
   // The name is read in place: nothing runs between the length test and
   // the address being made, and the address is held by the run.
-  const Value& name = plat::at(row, kResName);
+  const Value& name = plat::at(row, ResistanceRow::NAME);
   sysmem(RUN_RES) = name;
   const Value& address = run.addresses.get(k, c.name, branch_name, name);
   // The shutdown test before the first call is not repeated here: every
@@ -185,7 +185,7 @@ bool walk_forward(Run& run, const Visit& c, const Value& branch, const Value& br
 // resistance before the resistance, the circuit main resistance and the
 // idle resistances after it, and one shutdown test at the end.
 Step backward_step(Run& run, const Visit& c, const Value& branch_name, std::size_t k, const Value& row) {
-  const Value& name = plat::at(row, kResName);
+  const Value& name = plat::at(row, ResistanceRow::NAME);
   sysmem(RUN_RES) = name;
   const Value& address = run.addresses.get(k, c.name, branch_name, name);
   if (run.has_main) run.call(run.main);
@@ -228,16 +228,17 @@ bool walk_branches(Run& run, const Visit& c) {
     // The row is read in place up to the walks, which get what they need
     // of it held.
     const Value& row = plat::at(branches, j);
-    if (owned(row, kBranchSrv) && plat::equals(plat::at(row, kBranchCircuit), c.id)) {
-      Value id = plat::at(row, kBranchId);
-      Value name = plat::at(row, kBranchName);
-      const Value& on = plat::at(row, kBranchSwitch);
+    if (owned(row, BranchRow::SERVER) && plat::equals(plat::at(row, BranchRow::CIRCUIT), c.id)) {
+      Value id = plat::at(row, BranchRow::ID);
+      Value name = plat::at(row, BranchRow::NAME);
+      const Value& on = plat::at(row, BranchRow::SWITCH);
       sysmem(RUN_BRANCH) = name;
       if (switch_on(on)) {
-        if (direction_is(direction, 1) || direction_is(direction, 3))
+        if (direction_is(direction, WalkDir::DOWN) || direction_is(direction, WalkDir::DOWN_UP))
           if (walk_forward(run, c, id, name)) return true;
-        // Direction 4 walks last to first only, as direction 2 does.
-        if (direction_is(direction, 2) || direction_is(direction, 3) || direction_is(direction, 4))
+        // UP_DOWN walks last to first only, as UP does.
+        if (direction_is(direction, WalkDir::UP) || direction_is(direction, WalkDir::DOWN_UP) ||
+            direction_is(direction, WalkDir::UP_DOWN))
           if (walk_backward(run, c, id, name)) return true;
       }
       if (restart_requested()) return false;
@@ -253,8 +254,8 @@ bool walk_branches(Run& run, const Visit& c) {
 
 // Circuit entry: the main resistance runs whether or not the circuit is on.
 bool visit_circuit(Run& run, const Value& row) {
-  Visit c{plat::at(row, kCircuitId), plat::at(row, kCircuitName), plat::at(row, kCircuitMain)};
-  Value on = plat::at(row, kCircuitSwitch);
+  Visit c{plat::at(row, CircuitRow::ID), plat::at(row, CircuitRow::NAME), plat::at(row, CircuitRow::MAIN)};
+  Value on = plat::at(row, CircuitRow::SWITCH);
   sysmem(RUN_CIRCUIT) = c.name;
   sysmem(RUN_BRANCH) = no_branch();
   sysmem(RUN_RES) = no_resistance();
@@ -277,7 +278,7 @@ bool walk_circuits(Run& run) {
     // Read in place: the visit takes what it needs of the row before it
     // runs anything.
     const Value& row = plat::at(circuits, i);
-    bool own = owned(row, kCircuitSrv);
+    bool own = owned(row, CircuitRow::SERVER);
     if (own) {
       visited = true;
       if (visit_circuit(run, row)) return true;
@@ -343,22 +344,22 @@ Value QX_RESTART_body(plat::Args) {
 }
 
 Value QX_SDDOWN_body(plat::Args) {
-  active_field(WALK_DIR) = 1;
+  active_field(WALK_DIR) = WalkDir::DOWN;
   return {};
 }
 
 Value QX_SDUP_body(plat::Args) {
-  active_field(WALK_DIR) = 2;
+  active_field(WALK_DIR) = WalkDir::UP;
   return {};
 }
 
 Value QX_SDDU_body(plat::Args) {
-  active_field(WALK_DIR) = 3;
+  active_field(WALK_DIR) = WalkDir::DOWN_UP;
   return {};
 }
 
 Value QX_SDUD_body(plat::Args) {
-  active_field(WALK_DIR) = 4;
+  active_field(WALK_DIR) = WalkDir::UP_DOWN;
   return {};
 }
 

@@ -6,33 +6,16 @@
 #include <string>
 
 #include "dezed/circuits/circuits.h"
-#include "dezed/circuits/rows.h"
+#include "dezed/lookup.h"
+#include "dezed/rows.h"
 
 namespace dz {
 
 namespace {
 
-
-std::string name_key(const Value& v, const char* what) {
-  return plat::upper(plat::trim(v.as_str(what)));
-}
-
-// The first row of `table` owned by the active server that passes `extra`
-// and whose field `name_field` matches `name` (trimmed, upper-cased, whole
-// text); 0 when none. The given name is keyed at its first compare, so an
-// empty scan never looks at it.
-template <class Extra>
-double find_row(plat::Symbol* table, int srv_field, int name_field, const Value& name,
-                Extra extra) {
-  std::optional<std::string> key;
-  for (double i = 1; i <= static_cast<double>(plat::len(tbl(table))); ++i) {
-    const Value& row = plat::at(tbl(table), i);
-    if (!plat::equals(plat::at(row, srv_field), active()) || !extra(row)) continue;
-    if (!key) key = name_key(name, "working selection name");
-    if (name_key(plat::at(row, name_field), "stored name") == *key) return i;
-  }
-  return 0;
-}
+// The selection's name compare: trimmed, upper-cased, whole text. The name
+// is read at its first compare, so an empty scan never looks at it.
+Needle selection_name(const Value& name) { return Needle(name, kKey, "working selection name", "stored name"); }
 
 // The selected row number (0 = none) held in a field of the active server.
 double selection(int field) { return active_field(field).as_num("working selection"); }
@@ -51,8 +34,11 @@ void set_selected(int selection_field, plat::Symbol* table, int field, Value v) 
 }  // namespace
 
 Value QX_WCIRCUIT_body(plat::Args a) {
-  double row = find_row(sym::QX_CIRCUITS, kCircuitSrv, kCircuitName, a[0],
-                        [](const Value&) { return true; });
+  // The first of the active server's circuits of that name.
+  tbl(sym::QX_CIRCUITS);  // the table first: before QX_ON that is the error
+  Needle name = selection_name(a[0]);
+  std::size_t row =
+      find_row({.table = sym::QX_CIRCUITS, .server = &active(), .name = &name, .name_field = CircuitRow::NAME});
   if (row != 0) active_field(WORK_CIRCUIT) = row;
   return {};
 }
@@ -63,17 +49,17 @@ Value QX_EWCIRCUIT_body(plat::Args) {
 }
 
 Value QX_SMRES_body(plat::Args a) {
-  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, kCircuitMain, a[0]);
+  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, CircuitRow::MAIN, a[0]);
   return {};
 }
 
 Value QX_SMSON_body(plat::Args) {
-  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, kCircuitSwitch, "ON");
+  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, CircuitRow::SWITCH, "ON");
   return {};
 }
 
 Value QX_SMSOFF_body(plat::Args) {
-  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, kCircuitSwitch, "OFF");
+  set_selected(WORK_CIRCUIT, sym::QX_CIRCUITS, CircuitRow::SWITCH, "OFF");
   return {};
 }
 
@@ -81,10 +67,14 @@ Value QX_SMSOFF_body(plat::Args) {
 Value QX_WBRANCH_body(plat::Args a) {
   double circuit = selection(WORK_CIRCUIT);
   if (circuit == 0) return {};
-  Value id = plat::at(tbl(sym::QX_CIRCUITS), circuit, kCircuitId);
-  double row = find_row(sym::QX_BRANCHES, kBranchSrv, kBranchName, a[0], [&](const Value& r) {
-    return plat::equals(plat::at(r, kBranchCircuit), id);
-  });
+  Value id = plat::at(tbl(sym::QX_CIRCUITS), circuit, CircuitRow::ID);
+  const FieldIs of_circuit[] = {{BranchRow::CIRCUIT, &id}};
+  Needle name = selection_name(a[0]);
+  std::size_t row = find_row({.table = sym::QX_BRANCHES,
+                              .server = &active(),
+                              .same = of_circuit,
+                              .name = &name,
+                              .name_field = BranchRow::NAME});
   if (row != 0) active_field(WORK_BRANCH) = row;
   return {};
 }
@@ -95,27 +85,27 @@ Value QX_EWBRANCH_body(plat::Args) {
 }
 
 Value QX_SSON_body(plat::Args) {
-  set_selected(WORK_BRANCH, sym::QX_BRANCHES, kBranchSwitch, "ON");
+  set_selected(WORK_BRANCH, sym::QX_BRANCHES, BranchRow::SWITCH, "ON");
   return {};
 }
 
 Value QX_SSOFF_body(plat::Args) {
-  set_selected(WORK_BRANCH, sym::QX_BRANCHES, kBranchSwitch, "OFF");
+  set_selected(WORK_BRANCH, sym::QX_BRANCHES, BranchRow::SWITCH, "OFF");
   return {};
 }
 
 Value QX_SPARALLEL_body(plat::Args a) {
-  set_selected(WORK_BRANCH, sym::QX_BRANCHES, kBranchParallel, a[0]);
+  set_selected(WORK_BRANCH, sym::QX_BRANCHES, BranchRow::PARALLEL, a[0]);
   return {};
 }
 
 Value QX_GBSS_body(plat::Args) {
-  Value* f = selected_field(WORK_BRANCH, sym::QX_BRANCHES, kBranchSwitch);
+  Value* f = selected_field(WORK_BRANCH, sym::QX_BRANCHES, BranchRow::SWITCH);
   return f ? *f : Value();
 }
 
 Value QX_GPARALLEL_body(plat::Args) {
-  Value* f = selected_field(WORK_BRANCH, sym::QX_BRANCHES, kBranchParallel);
+  Value* f = selected_field(WORK_BRANCH, sym::QX_BRANCHES, BranchRow::PARALLEL);
   return f ? *f : Value();
 }
 

@@ -7,17 +7,16 @@
 #include "dezed/circuits/circuits.h"
 #include "dezed/gateway/gateway.h"
 #include "dezed/gateway/gateway_off.h"
+#include "dezed/lookup.h"
 #include "dezed/messaging/messaging.h"
 #include "dezed/objects/objects.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/store.h"
 
 namespace dz {
 
 namespace {
-
-// Access point row fields.
-constexpr int kSapName = 1, kSapAddress = 2, kSapPort = 3;
 
 void flags(double f1, double f2, double f3) {
   plat::assign(sym::QX_FLAG, f1);
@@ -83,12 +82,12 @@ void define_connection() {
   plat::assign(sym::QX_FLAG3, 4.0);  // connection mode
   QX_NEWCONNECTION("MYCON");
   QX_CONTYPE(1.0);
-  QX_CONSET("MY_INPUT_CHANNEL", 1.0);
-  QX_CONSET("MY_OUTPUT_CHANNEL", 2.0);
+  QX_CONSET("MY_INPUT_CHANNEL", conset_k(ConnectionRow::INPUT));
+  QX_CONSET("MY_OUTPUT_CHANNEL", conset_k(ConnectionRow::OUTPUT));
   QX_NEWATOM("DATA");
   QX_NEWSHELL("K");
   QX_NEWSUBSHELL("P");
-  QX_CONSET("MYCON", 8.0);
+  QX_CONSET("MYCON", conset_k(ConnectionRow::ELECTRON));
   QX_CONSERVER("TCPIP");
 }
 
@@ -148,18 +147,16 @@ Value QX_DSAP_body(plat::Args a) {
 // given name so treated; its address and port go into VSL3.
 Value QX_SSAP_body(plat::Args a) {
   const Value& points = tbl(sym::QX_SAP);
-  const std::size_t count = plat::len(points);
-  if (count == 0) return false;
-  const std::string wanted = plat::upper(plat::trim(a[0].as_str("QX_SSAP")));
-  for (std::size_t i = 1; i <= count; ++i) {
-    const Value& row = plat::at(points, static_cast<double>(i));
-    if (plat::upper(plat::trim(plat::at(row, kSapName).as_str("QX_SSAP: access point"))) != wanted) continue;
-    Value address = plat::at(row, kSapAddress), port = plat::at(row, kSapPort);
-    QX_OOP1("VSL3.SOCKET_ADDRESS", address);
-    QX_OOP1("VSL3.SOCKET_PORT", port);
-    return true;
-  }
-  return false;
+  if (plat::len(points) == 0) return false;
+  Needle wanted(a[0], kKey, "QX_SSAP", "QX_SSAP: access point");
+  wanted.prepare();
+  std::size_t i = find_row({.table = sym::QX_SAP, .name = &wanted, .name_field = AccessPointRow::NAME});
+  if (i == 0) return false;
+  const Value& row = plat::at(points, i);
+  Value address = plat::at(row, AccessPointRow::ADDRESS), port = plat::at(row, AccessPointRow::PORT);
+  QX_OOP1("VSL3.SOCKET_ADDRESS", address);
+  QX_OOP1("VSL3.SOCKET_PORT", port);
+  return true;
 }
 
 Value QX_STARTBIND_body(plat::Args) {

@@ -6,8 +6,10 @@
 
 #include "dezed/gateway/gateway.h"
 #include "dezed/gateway/gateway_off.h"
+#include "dezed/lookup.h"
 #include "dezed/messaging/messaging.h"
 #include "dezed/objects/objects.h"
+#include "dezed/rows.h"
 #include "dezed/store/store.h"
 #include "platform/os/console.h"
 #include "platform/os/textfile.h"
@@ -21,9 +23,6 @@ constexpr char kEndOfFile = '\x1a';
 // The methods that send data act only when run through the object layer.
 bool in_method() { return QX_CASMETHOD().as_log("QX_CASMETHOD"); }
 
-// Connection row fields: name, and the connection electron's names from 9.
-constexpr int kConnName = 3, kConnElectron = 9;
-
 bool is_text(const Value& v, const char* text) { return v.is_text() && v.str() == text; }
 
 // Makes the client's own connection current: the first connection of the
@@ -33,19 +32,14 @@ bool is_text(const Value& v, const char* text) { return v.is_text() && v.str() =
 // of the application whose names only begin alike. With none, the current
 // connection stays, as after a selection that finds nothing.
 void select_own_connection() {
-  const Value& connections = tbl(sym::QX_CONNECTIONS);
-  const Value& server = active();
-  for (std::size_t i = 1; i <= plat::len(connections); ++i) {
-    const Value& row = plat::at(connections, static_cast<double>(i));
-    if (!plat::equals(plat::at(row, 1), server) || !is_text(plat::at(row, kConnName), "MYCON")) continue;
-    bool own = true;
-    int f = kConnElectron;
-    for (const char* name : {"DATA", "K", "P", "MYCON"}) own = own && is_text(plat::at(row, f++), name);
-    if (own) {
-      sysmem(CUR_CONN) = static_cast<double>(i);
-      return;
-    }
-  }
+  std::size_t i = find_row({.table = sym::QX_CONNECTIONS, .server = &active()}, [](const Value& row) {
+    if (!is_text(plat::at(row, ConnectionRow::NAME), "MYCON")) return false;
+    int f = ConnectionRow::ATOM;  // the connection electron's names, ATOM to ELECTRON
+    for (const char* name : {"DATA", "K", "P", "MYCON"})
+      if (!is_text(plat::at(row, f++), name)) return false;
+    return true;
+  });
+  if (i != 0) sysmem(CUR_CONN) = i;
 }
 
 // CONNECT and LISTEN begin alike: the client's connection, a connect to

@@ -23,8 +23,8 @@ double find_server(const Value& name);
 // raises.
 std::optional<std::string> veto_handler(double server, const Value& wanted);
 
-// "Circuits\c\b\r" from a veto row's handler names (fields 5 to 7); a
-// name never filled in raises.
+// "Circuits\c\b\r" from a veto row's handler names (VetoRow::HANDLER_*);
+// a name never filled in raises.
 std::string handler_address(const Value& veto_row);
 
 // The first channel row of the server whose name, upper-cased, begins with

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dezed/common.h"
+#include "dezed/lookup.h"
 #include "dezed/messaging/record_numbers.h"
 #include "platform/dbf/dbf.h"
 
@@ -28,34 +29,15 @@ std::string recno_text(const plat::Value& recno) {
   return plat::num_str10(n);
 }
 
-namespace {
-
-// The text trimmed as plat::trim does (leading blanks, tabs, CR and LF,
-// trailing blanks), as a view.
-std::string_view trimmed(std::string_view s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
-bool same_name(std::string_view stored, std::string_view name) {
-  stored = trimmed(stored);
-  name = trimmed(name);
-  if (stored.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (upper_ascii(stored[i]) != upper_ascii(name[i])) return false;
-  return true;
-}
-
 std::string field(std::string_view name) { return dbf::field_get(name).as_str("message record"); }
 
 namespace {
 
-bool op_is(std::string_view code) { return plat::has_prefix(field("OP_CODE"), code); }
+bool op_is(std::string_view code) { return plat::has_prefix(field(kOpCode), code); }
+
+// Server names in records are compared whole, trimmed and upper-cased on
+// both sides: a server named SERV is not SERVER1.
+bool same_name(std::string_view stored, std::string_view name) { return text_matches(stored, name, kKey); }
 
 }  // namespace
 
@@ -63,7 +45,8 @@ bool connect_between(double n, std::string_view name, long back_to) {
   // A connect record comes before every record of its connection.
   if (!(n >= 1 && n < static_cast<double>(back_to) && n == static_cast<double>(static_cast<long>(n)))) return false;
   dbf::go_to(static_cast<long>(n));
-  bool joined = op_is(kConnect) && (same_name(field("QX_R1"), name) || same_name(field("QX_R4"), name));
+  bool joined = op_is(kConnect) &&
+                (same_name(field(ConnectFields::SENDER), name) || same_name(field(ConnectFields::TARGET), name));
   dbf::go_to(back_to);
   return joined;
 }
@@ -73,10 +56,10 @@ std::string own_connect_to(const plat::Value& target, const std::string& otherwi
   const std::string& to = target.as_str("connection target");
   const Value& list = active_field(ACCEPTED_LIST);
   for (std::size_t i = plat::len(list); i >= 1; --i) {
-    const Value& entry = plat::at(list, static_cast<double>(i));
+    const Value& entry = plat::at(list, i);
     if (!entry.is_number() || !names_record(entry.num())) continue;
     dbf::go_to(static_cast<long>(entry.num()));
-    if (op_is(kConnect) && same_name(field("QX_R1"), me) && same_name(field("QX_R4"), to))
+    if (op_is(kConnect) && same_name(field(ConnectFields::SENDER), me) && same_name(field(ConnectFields::TARGET), to))
       return recno_text(entry);
   }
   return otherwise;

@@ -1,9 +1,10 @@
 // Records of the shared message file "QX2.DBF".
 //
 // Six character fields: OP_CODE, then QX_R1 to QX_R5, whose meaning depends
-// on the op code (1 connect, 2 veto, 3 data, 4 disconnect). Records are only
-// appended (through shared::append) and marked deleted, so a record number
-// names one record for the life of the file.
+// on the op code (1 connect, 2 veto, 3 data, 4 disconnect; see ConnectFields
+// and SendFields). Records are only appended (through shared::append) and
+// marked deleted, so a record number names one record for the life of the
+// file.
 #pragma once
 
 #include <string>
@@ -21,15 +22,26 @@ inline constexpr std::string_view kVeto = "2";
 inline constexpr std::string_view kData = "3";
 inline constexpr std::string_view kDisconnect = "4";
 
+inline constexpr std::string_view kOpCode = "OP_CODE";
+// A connect record: its sender's name, type and eigenvalue, its target's
+// name, and the target's answer ("FALSE" until the target accepts, "TRUE",
+// or refuses, "FALSE").
+struct ConnectFields {
+  static constexpr std::string_view SENDER = "QX_R1", SENDER_TYPE = "QX_R2", SENDER_EIGEN = "QX_R3",
+                                    TARGET = "QX_R4", ANSWER = "QX_R5";
+};
+// A veto, data or disconnect record: its sender's and target's names, the
+// veto name or the data (nothing in a disconnect), the connection record
+// number, and "FALSE" (nothing in a disconnect).
+struct SendFields {
+  static constexpr std::string_view SENDER = "QX_R1", TARGET = "QX_R2", ARGUMENT = "QX_R3", CONNECTION = "QX_R4",
+                                    FLAG = "QX_R5";
+};
+
 using shared::Record;
 
 // A connection record number as records carry it: right-aligned in 10.
 std::string recno_text(const plat::Value& recno);
-
-// Names are compared whole, trimmed and upper-cased on both sides: a
-// server named SERV is not SERVER1 (server names in records, and the
-// receiving veto the poll calls).
-bool same_name(std::string_view stored, std::string_view name);
 
 // ---- On the message file, open and current ----
 

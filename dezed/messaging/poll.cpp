@@ -10,10 +10,12 @@
 #include <string_view>
 
 #include "dezed/circuits/circuits.h"
+#include "dezed/lookup.h"
 #include "dezed/messaging/in_memory.h"
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/messaging.h"
 #include "dezed/messaging/record_numbers.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/store.h"
 #include "platform/dbf/dbf.h"
@@ -24,10 +26,6 @@ namespace {
 
 namespace dbf = plat::dbf;
 
-constexpr int kVetoName = 3;
-constexpr double kDataBlockType = 2;
-constexpr double kConnectEvent = 1, kDataEvent = 2, kVetoEvent = 3;
-
 void open_file() { QX_OVFILE(std::string(msgfile::kFileName)); }
 
 using msgfile::field;
@@ -35,16 +33,16 @@ using msgfile::field;
 // The addressee field, trimmed and upper-cased, is the server's name,
 // trimmed and upper-cased, as a whole.
 bool addressed_here(std::string_view addressee_field) {
-  return msgfile::same_name(field(addressee_field), active_field(SRV_NAME).as_str("server name"));
+  return text_matches(field(addressee_field), active_field(SRV_NAME).as_str("server name"), kKey);
 }
 
 // QX_R4 read as a number, leading blanks ignored; 0 when it holds none.
-double connection_recno() { return plat::text_to_number(field("QX_R4")); }
+double connection_recno() { return plat::text_to_number(field(msgfile::SendFields::CONNECTION)); }
 
 bool holds_connection(const Value& n) {
   const Value& list = active_field(ACCEPTED_LIST);
   for (std::size_t i = 1; i <= plat::len(list); ++i)
-    if (plat::equals(plat::at(list, static_cast<double>(i)), n)) return true;
+    if (plat::equals(plat::at(list, i), n)) return true;
   return false;
 }
 
@@ -73,23 +71,23 @@ void call_closed(const std::string& address, long back_to) {
 // order, with EVENT_KIND set just before each call.
 void call_receiving_vetos(double kind, long back_to) {
   for (std::size_t i = 1; i <= plat::len(tbl(sym::QX_VETOS)); ++i) {
-    Value row = plat::at(tbl(sym::QX_VETOS), static_cast<double>(i));
-    if (!plat::equals(plat::at(row, 1), active())) continue;
+    Value row = plat::at(tbl(sym::QX_VETOS), i);
+    if (!plat::equals(plat::at(row, VetoRow::SERVER), active())) continue;
     const std::string& wanted = active_field(RECEIVING_VETO).as_str("receiving veto");
-    if (!msgfile::same_name(plat::at(row, kVetoName).as_str("veto name"), wanted)) continue;
+    if (!text_matches(plat::at(row, VetoRow::NAME).as_str("veto name"), wanted, kKey)) continue;
     active_field(EVENT_KIND) = kind;
     call_closed(memlink::handler_address(row), back_to);
   }
 }
 
 void connect_record(long recno) {
-  sysmem(SENDER_NAME) = dbf::field_get("QX_R1");
-  sysmem(SENDER_TYPE) = dbf::field_get("QX_R2");
-  sysmem(SENDER_EIGEN) = dbf::field_get("QX_R3");
+  sysmem(SENDER_NAME) = dbf::field_get(msgfile::ConnectFields::SENDER);
+  sysmem(SENDER_TYPE) = dbf::field_get(msgfile::ConnectFields::SENDER_TYPE);
+  sysmem(SENDER_EIGEN) = dbf::field_get(msgfile::ConnectFields::SENDER_EIGEN);
   active_field(PENDING_CONNECT) = static_cast<double>(recno);
   // The handlers may accept or refuse; the record stays unmarked until a
   // disconnect of its connection.
-  call_receiving_vetos(kConnectEvent, 0);
+  call_receiving_vetos(EventKind::CONNECT, 0);
 }
 
 enum class Kind { Other, Connect, Veto, Data, Disconnect };
@@ -114,27 +112,28 @@ void connection_event(const Incoming& in, long recno, double kind) {
 void veto_record(const Incoming& in, long recno) {
   // The veto name as sent, less the field's padding, as the in-memory
   // delivery sets it, before the handlers ask for it.
-  active_field(RECEIVED_VETO) = plat::rtrim_blanks(field("QX_R3"));
-  connection_event(in, recno, kVetoEvent);
+  active_field(RECEIVED_VETO) = plat::rtrim_blanks(field(msgfile::SendFields::ARGUMENT));
+  connection_event(in, recno, EventKind::VETO);
   // The last own veto whose name begins with the one received.
-  if (auto address = memlink::veto_handler(active().as_num("active server"), Value(plat::trim(field("QX_R3")))))
+  if (auto address = memlink::veto_handler(active().as_num("active server"),
+                                           Value(plat::trim(field(msgfile::SendFields::ARGUMENT)))))
     call_closed(*address, recno);
   mark_current_deleted();
 }
 
 void data_record(const Incoming& in, long recno) {
-  connection_event(in, recno, kDataEvent);
+  connection_event(in, recno, EventKind::DATA);
   double server = active().as_num("active server");
   if (const Value* found = memlink::input_channel(server)) {
     // Leading blanks are the sender's; only the field's padding goes.
-    Value data = plat::rtrim_blanks(field("QX_R3"));
+    Value data = plat::rtrim_blanks(field(msgfile::SendFields::ARGUMENT));
     Value channel = *found;
     memlink::ChannelIds ids = memlink::channel_subshell_ids(channel);
     if (ids.atom.is_nil() || ids.shell.is_nil() || ids.subshell.is_nil())
       plat::bound_error("message poll: the input channel's subshell does not exist");
     double id = next_id(ELECTRON_COUNT);
     plat::append(tbl(sym::QX_VARS),
-                 row_of({server, ids.atom, ids.shell, ids.subshell, id, kDataBlockType, "DATA_BLOCK", data}));
+                 row_of({server, ids.atom, ids.shell, ids.subshell, id, kDatablock, kDataBlockName, data}));
   }
   mark_current_deleted();
 }
@@ -151,20 +150,20 @@ void disconnect_record(const Incoming& in) {
 Incoming classify(long recno) {
   Incoming in;
   // The op code test: OP_CODE begins with the code.
-  std::string op = field("OP_CODE");
+  std::string op = field(msgfile::kOpCode);
   auto is = [&op](std::string_view code) { return plat::has_prefix(op, code); };
   if (is(msgfile::kConnect)) {
-    if (addressed_here("QX_R4")) in.kind = Kind::Connect;
+    if (addressed_here(msgfile::ConnectFields::TARGET)) in.kind = Kind::Connect;
     return in;
   }
   Kind kind = is(msgfile::kVeto)         ? Kind::Veto
               : is(msgfile::kData)       ? Kind::Data
               : is(msgfile::kDisconnect) ? Kind::Disconnect
                                          : Kind::Other;
-  if (kind == Kind::Other || !addressed_here("QX_R2")) return in;
+  if (kind == Kind::Other || !addressed_here(msgfile::SendFields::TARGET)) return in;
   in.connection = connection_recno();
   if (!holds_connection(in.connection)) return in;
-  in.sender = dbf::field_get("QX_R1");
+  in.sender = dbf::field_get(msgfile::SendFields::SENDER);
   if (msgfile::connect_between(in.connection, in.sender.str(), recno)) in.kind = kind;
   return in;
 }
@@ -214,7 +213,7 @@ Value QX_VSL2DFCA_body(plat::Args a) {
   long back = dbf::record_number();
   const Value& list = active_field(ACCEPTED_LIST);
   for (std::size_t i = plat::len(list); i >= 1; --i)
-    if (plat::equals(plat::at(list, static_cast<double>(i)), Value(n))) plat::remove_at(list, static_cast<double>(i));
+    if (plat::equals(plat::at(list, i), Value(n))) plat::remove_at(list, static_cast<double>(i));
   // Only a record of the file is marked.
   if (msgfile::names_record(n)) {
     dbf::go_to(static_cast<long>(n));

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "dezed/access/access.h"
+#include "dezed/lookup.h"
 #include "dezed/messaging/in_memory.h"
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/messaging.h"
 #include "dezed/messaging/record_numbers.h"
+#include "dezed/rows.h"
 #include "dezed/store/store.h"
 #include "platform/dbf/dbf.h"
 
@@ -16,8 +18,6 @@ namespace dz {
 namespace {
 
 namespace dbf = plat::dbf;
-
-constexpr int kChannelName = 3, kChannelAtom = 5, kChannelShell = 6, kChannelSubshell = 7;
 
 bool level_two() { return plat::num_eq(QX_GVSL(), 2, "link level"); }
 
@@ -72,9 +72,9 @@ Value QX_GSSNAME_body(plat::Args) { return sysmem(SENDER_NAME); }
 Value QX_GSSTYPE_body(plat::Args) { return sysmem(SENDER_TYPE); }
 Value QX_GSSEV_body(plat::Args) { return sysmem(SENDER_EIGEN); }
 
-Value QX_RTCON_body(plat::Args) { return event_is(1); }
-Value QX_RTSD_body(plat::Args) { return event_is(2); }
-Value QX_RTSV_body(plat::Args) { return event_is(3); }
+Value QX_RTCON_body(plat::Args) { return event_is(EventKind::CONNECT); }
+Value QX_RTSD_body(plat::Args) { return event_is(EventKind::DATA); }
+Value QX_RTSV_body(plat::Args) { return event_is(EventKind::VETO); }
 
 Value QX_RVNAME_body(plat::Args) { return active_field(RECEIVED_VETO); }
 
@@ -90,14 +90,14 @@ Value QX_ACCCON_body(plat::Args) {
     answer_in_memory(true);
     return Value();
   }
-  answer_pending_connect([] { dbf::field_put("QX_R5", "TRUE"); },
+  answer_pending_connect([] { dbf::field_put(msgfile::ConnectFields::ANSWER, "TRUE"); },
                          [] {
                            // Recorded also when the lock was refused: nothing
-                           // reads QX_R5, so the exchange goes on as accepted.
+                           // reads the answer, so the exchange goes on as accepted.
                            auto recno = static_cast<double>(dbf::record_number());
                            plat::append(active_field(ACCEPTED_LIST), recno);
                            active_field(CONN_RECNO) = recno;
-                           sysmem(CONN_TARGETS) = Value::list_of({dbf::field_get("QX_R1")});
+                           sysmem(CONN_TARGETS) = Value::list_of({dbf::field_get(msgfile::ConnectFields::SENDER)});
                          });
   return Value();
 }
@@ -107,31 +107,26 @@ Value QX_REFCON_body(plat::Args) {
     answer_in_memory(false);
     return Value();
   }
-  answer_pending_connect([] { dbf::field_put("QX_R5", "FALSE"); }, [] {});
+  answer_pending_connect([] { dbf::field_put(msgfile::ConnectFields::ANSWER, "FALSE"); }, [] {});
   return Value();
 }
 
 Value QX_OPCH_body(plat::Args a) {
   const Value& channels = tbl(sym::QX_CHANNELS);
   if (plat::len(channels) == 0) return false;
-  const Value& as = active();
-  std::string wanted;
-  bool ready = false;  // the name is converted at the first own channel
-  for (std::size_t i = 1; i <= plat::len(channels); ++i) {
-    Value row = plat::at(channels, static_cast<double>(i));
-    if (!plat::equals(plat::at(row, 1), as)) continue;
-    if (!ready) {
-      wanted = plat::upper(a[0].as_str("QX_OPCH"));
-      ready = true;
-    }
-    if (!plat::has_prefix(plat::upper(plat::at(row, kChannelName).as_str("channel name")), wanted)) continue;
-    QX_SELECT(1.0, plat::at(row, kChannelAtom));
-    QX_SELECT(2.0, plat::at(row, kChannelShell));
-    QX_SELECT(3.0, plat::at(row, kChannelSubshell));
-    QX_LOADSUBSHELL();
-    return true;
-  }
-  return false;
+  // The first of the active server's channels whose name, upper-cased,
+  // begins with the given one, upper-cased (converted at the first own
+  // channel).
+  Needle name(a[0], kUpperPrefix, "QX_OPCH", "channel name");
+  std::size_t i =
+      find_row({.table = sym::QX_CHANNELS, .server = &active(), .name = &name, .name_field = ChannelRow::NAME});
+  if (i == 0) return false;
+  Value row = plat::at(channels, i);  // held: loading may replace the table
+  QX_SELECT(1.0, plat::at(row, ChannelRow::ATOM));
+  QX_SELECT(2.0, plat::at(row, ChannelRow::SHELL));
+  QX_SELECT(3.0, plat::at(row, ChannelRow::SUBSHELL));
+  QX_LOADSUBSHELL();
+  return true;
 }
 
 // Both work on whatever subshell is selected and whatever the electron

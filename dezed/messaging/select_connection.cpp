@@ -1,36 +1,29 @@
 // Selecting the current connection by the names of its connection electron.
 #include <string>
 
+#include "dezed/lookup.h"
 #include "dezed/messaging/messaging.h"
+#include "dezed/rows.h"
 
 namespace dz {
-
-namespace {
-
-// Connection row fields 9 to 12: atom, shell, subshell and electron names.
-constexpr int kElectronNames = 9;
-
-}  // namespace
 
 Value QX_SCC_body(plat::Args a) {
   const Value& connections = tbl(sym::QX_CONNECTIONS);
   if (plat::len(connections) == 0) return false;
-  // The first row of any server whose four names, upper-cased and not
-  // trimmed, begin with the given ones; a row's compare stops at the first
-  // name that fails.
-  for (std::size_t i = 1; i <= plat::len(connections); ++i) {
-    const Value& row = plat::at(connections, static_cast<double>(i));
-    bool match = true;
-    for (int k = 0; k < 4 && match; ++k) {
-      std::string stored = plat::upper(plat::at(row, kElectronNames + k).as_str("QX_SCC"));
-      match = plat::has_prefix(stored, plat::upper(a[static_cast<std::size_t>(k)].as_str("QX_SCC")));
-    }
-    if (match) {
-      sysmem(CUR_CONN) = static_cast<double>(i);
-      return true;
-    }
-  }
-  return false;
+  // The first row of any server whose four names (atom to electron),
+  // upper-cased and not trimmed, begin with the given ones; a row's compare
+  // stops at the first name that fails, and reads the stored name before
+  // the given one.
+  Needle names[] = {Needle(a[0], kUpperPrefix, "QX_SCC"), Needle(a[1], kUpperPrefix, "QX_SCC"),
+                    Needle(a[2], kUpperPrefix, "QX_SCC"), Needle(a[3], kUpperPrefix, "QX_SCC")};
+  std::size_t i = find_row({.table = sym::QX_CONNECTIONS}, [&](const Value& row) {
+    for (int k = 0; k < 4; ++k)
+      if (!names[k].matches_text(plat::at(row, ConnectionRow::ATOM + k).as_str("QX_SCC"))) return false;
+    return true;
+  });
+  if (i == 0) return false;
+  sysmem(CUR_CONN) = i;
+  return true;
 }
 
 }  // namespace dz

@@ -10,6 +10,7 @@
 #include "dezed/messaging/in_memory.h"
 #include "dezed/messaging/message_file.h"
 #include "dezed/messaging/messaging.h"
+#include "dezed/rows.h"
 #include "dezed/store/store.h"
 #include "dezed/upcalls.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 enum class Route { Memory, Nothing, Gateway, Records };
 enum class Op { Connect, Send, Disconnect };
-
-constexpr int kConnTargets = 13;  // connection row: the target list
 
 bool level_two() { return plat::num_eq(QX_GVSL(), 2, "link level"); }
 
@@ -38,7 +37,7 @@ template <class F>
 void for_each_target(Value targets, F&& f) {
   if (no_targets(targets)) return;
   for (std::size_t i = 1; i <= plat::len(targets); ++i) {
-    Value target = plat::at(targets, static_cast<double>(i));
+    Value target = plat::at(targets, i);
     f(target);
   }
 }
@@ -90,10 +89,11 @@ void send_records(std::string_view op, const Value* argument) {
   shared::append(msgfile::kFileName, [&] {
     return records_for(targets, [&](const Value& target) {
       Value number = several ? msgfile::own_connect_to(target, recno) : recno;
-      msgfile::Record r{{"OP_CODE", op}, {"QX_R1", sender}, {"QX_R2", target}};
-      if (argument) r.push_back({"QX_R3", *argument});
-      r.push_back({"QX_R4", number});
-      if (argument) r.push_back({"QX_R5", "FALSE"});
+      using F = msgfile::SendFields;
+      msgfile::Record r{{msgfile::kOpCode, op}, {F::SENDER, sender}, {F::TARGET, target}};
+      if (argument) r.push_back({F::ARGUMENT, *argument});
+      r.push_back({F::CONNECTION, number});
+      if (argument) r.push_back({F::FLAG, "FALSE"});
       return r;
     });
   });
@@ -105,14 +105,14 @@ bool accepted() { return QX_CONACC().as_log("QX_CONACC"); }
 
 Value QX_CCONNECT_body(plat::Args) {
   const Value& connection = plat::at(tbl(sym::QX_CONNECTIONS), sysmem(CUR_CONN).as_num("current connection"));
-  sysmem(CONN_TARGETS) = plat::at(connection, kConnTargets);
+  sysmem(CONN_TARGETS) = plat::at(connection, ConnectionRow::TARGETS);
   sysmem(SENDER_NAME) = active_field(SRV_NAME);
   sysmem(SENDER_TYPE) = active_field(SRV_TYPE);
   sysmem(SENDER_EIGEN) = active_field(SRV_EIGEN);
   switch (route(Op::Connect)) {
     case Route::Memory:
       for_each_target(sysmem(CONN_TARGETS), [](const Value& t) {
-        if (double s = memlink::find_server(t)) memlink::call_receiving_veto(s, 1);
+        if (double s = memlink::find_server(t)) memlink::call_receiving_veto(s, EventKind::CONNECT);
       });
       break;
     case Route::Nothing:
@@ -128,8 +128,10 @@ Value QX_CCONNECT_body(plat::Args) {
           msgfile::kFileName,
           [&] {
             return records_for(targets, [&](const Value& target) {
-              return msgfile::Record{{"OP_CODE", msgfile::kConnect}, {"QX_R1", name}, {"QX_R2", type},
-                                     {"QX_R3", eigen},        {"QX_R4", target},     {"QX_R5", "FALSE"}};
+              using F = msgfile::ConnectFields;
+              return msgfile::Record{{msgfile::kOpCode, msgfile::kConnect}, {F::SENDER, name},
+                                     {F::SENDER_TYPE, type},  {F::SENDER_EIGEN, eigen},
+                                     {F::TARGET, target},     {F::ANSWER, "FALSE"}};
             });
           },
           // Each connect record written becomes the sender's connection.
@@ -151,7 +153,7 @@ Value QX_CSV_body(plat::Args a) {
       // Every receiving veto first, then the vetos of that name; the list
       // is read again for the second pass, as a handler may have changed it.
       for_each_target(sysmem(CONN_TARGETS), [&](const Value& t) {
-        if (double s = memlink::find_server(t)) memlink::call_receiving_veto(s, 3, &veto);
+        if (double s = memlink::find_server(t)) memlink::call_receiving_veto(s, EventKind::VETO, &veto);
       });
       for_each_target(sysmem(CONN_TARGETS), [&](const Value& t) {
         if (double s = memlink::find_server(t)) memlink::call_named_veto(s, veto);
@@ -176,7 +178,7 @@ Value QX_CSD_body(plat::Args a) {
     case Route::Memory:
       // Every receiving veto runs before any data are stored.
       for_each_target(sysmem(CONN_TARGETS), [](const Value& t) {
-        if (double s = memlink::find_server(t)) memlink::call_receiving_veto(s, 2);
+        if (double s = memlink::find_server(t)) memlink::call_receiving_veto(s, EventKind::DATA);
       });
       for_each_target(sysmem(CONN_TARGETS), [&](const Value& t) {
         if (double s = memlink::find_server(t)) memlink::store_in_input_channel(s, data);

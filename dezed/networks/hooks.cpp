@@ -9,15 +9,17 @@
 #include <string>
 
 #include "dezed/circuits/circuits.h"
+#include "dezed/lookup.h"
+#include "dezed/messaging/in_memory.h"
 #include "dezed/networks/networks.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 
 namespace dz {
 
 namespace {
 
-constexpr int kSlots = 23;
-constexpr int kHookAddress = 1, kHookKind = 2, kHookNetwork = 3, kHookServer = 4;
+constexpr int kSlots = EventSlots::COUNT;
 
 // The handler address of each slot (slot n at index n - 1), stored exactly
 // as written; the call compares addresses without regard to case.
@@ -62,12 +64,8 @@ Value& hooks_of(double slot) { return plat::at(tbl(sym::QX_QXSYS), slot); }
 // text matches every text); anything else by value. A text against a
 // number raises.
 bool begins_with(const Value& stored, const Value& given) {
-  if (stored.is_text() && given.is_text()) return plat::has_prefix(stored.str(), given.str());
+  if (stored.is_text() && given.is_text()) return text_matches(stored.str(), given.str(), kRawPrefix);
   return plat::equals(stored, given);
-}
-
-std::string key(const Value& name, const char* what) {
-  return plat::upper(plat::trim(name.as_str(what)));
 }
 
 // Registers the active server for slots first..last, in increasing order,
@@ -103,12 +101,12 @@ Value QX_SYSDEL_body(plat::Args a) {
   const Value& address = a[1];
   const Value& kind = a[2];
   const Value& network = a[3];
-  for (double i = 1; i <= static_cast<double>(plat::len(hooks_of(slot)));) {
+  for (std::size_t i = 1; i <= plat::len(hooks_of(slot));) {
     const Value& hook = plat::at(hooks_of(slot), i);
-    bool match = begins_with(plat::at(hook, kHookAddress), address) &&
-                 plat::equals(plat::at(hook, kHookKind), kind) &&
-                 begins_with(plat::at(hook, kHookNetwork), network);
-    if (match) plat::remove_at(hooks_of(slot), i);
+    bool match = begins_with(plat::at(hook, EventHook::ADDRESS), address) &&
+                 plat::equals(plat::at(hook, EventHook::KIND), kind) &&
+                 begins_with(plat::at(hook, EventHook::NETWORK), network);
+    if (match) plat::remove_at(hooks_of(slot), static_cast<double>(i));
     else ++i;
   }
   return Value();
@@ -123,14 +121,16 @@ Value QX_SYSRUN_body(plat::Args a) {
   const Value& on = sysmem(HOOKS_ON);
   if (!(on.is_logical() && on.log())) return answer;
   double slot = slot_number(a[0], "QX_SYSRUN slot");
-  std::string net = key(QX_GETNETNAME(), "network name");
-  for (double i = 1; i <= static_cast<double>(plat::len(hooks_of(slot))); ++i) {
+  // Network names trimmed and upper-cased, whole.
+  Needle net(QX_GETNETNAME(), kKey, "network name", "hook network name");
+  net.prepare();
+  for (std::size_t i = 1; i <= plat::len(hooks_of(slot)); ++i) {
     const Value& hook = plat::at(hooks_of(slot), i);
-    if (key(plat::at(hook, kHookNetwork), "hook network name") != net) continue;
+    if (!net.matches(plat::at(hook, EventHook::NETWORK))) continue;
     // Held: the hook's function may rewrite or remove its row.
-    Value address = plat::at(hook, kHookAddress);
+    Value address = plat::at(hook, EventHook::ADDRESS);
     {
-      ActiveFor as(plat::at(hook, kHookServer).as_num("hook server"));
+      ActiveFor as(plat::at(hook, EventHook::SERVER).as_num("hook server"));
       QX_CALLR(address);
     }
     answer = sysmem(HOOK_ALLOW);
@@ -139,8 +139,8 @@ Value QX_SYSRUN_body(plat::Args a) {
   return answer;
 }
 
-Value QX_SRDATA_body(plat::Args) { register_slots(1, 14); return Value(); }
-Value QX_SRCODE_body(plat::Args) { register_slots(15, 20); return Value(); }
-Value QX_SRVETO_body(plat::Args) { register_slots(21, 23); return Value(); }
+Value QX_SRDATA_body(plat::Args) { register_slots(EventSlots::DATA_FIRST, EventSlots::DATA_LAST); return Value(); }
+Value QX_SRCODE_body(plat::Args) { register_slots(EventSlots::CODE_FIRST, EventSlots::CODE_LAST); return Value(); }
+Value QX_SRVETO_body(plat::Args) { register_slots(EventSlots::VETO_FIRST, EventSlots::VETO_LAST); return Value(); }
 
 }  // namespace dz

@@ -8,25 +8,24 @@
 #include <array>
 #include <string>
 
+#include "dezed/lookup.h"
 #include "dezed/networks/networks.h"
 #include "dezed/resets.h"
+#include "dezed/rows.h"
 
 namespace dz {
 
 namespace {
 
 // Type texts by kind (kind n at index n - 1), compared as whole texts.
-constexpr std::array<const char*, 13> kKinds = {
+constexpr std::array<const char*, ServerKind::COUNT> kKinds = {
     "PROCEDURE", "CLASS", "SLAVE", "MASTER", "NETWORK", "CONNECTION", "DATA",
     "CODE", "VETO", "SUPER DATA", "SUPER CODE", "SUPER VETO", "KORVANT"};
 
-enum Kind : int {
-  PROCEDURE = 1, CLASS, SLAVE, MASTER, NETWORK, CONNECTION, DATA, CODE, VETO, SUPER_DATA,
-  SUPER_CODE, SUPER_VETO, KORVANT
-};
+using enum ServerKind::Kind;
 
 int kind_of(const std::string& type) {
-  std::string t = plat::upper(plat::trim(type));
+  std::string t = normalized(type, kKey);
   for (std::size_t i = 0; i < kKinds.size(); ++i)
     if (t == kKinds[i]) return static_cast<int>(i) + 1;
   return 0;
@@ -77,7 +76,7 @@ Value QX_SERTYPE_body(plat::Args) {
 }
 
 Value QX_SERNAME_body(plat::Args) {
-  return plat::upper(plat::trim(active_field(SRV_NAME).as_str("server name")));
+  return normalized(active_field(SRV_NAME).as_str("server name"), kKey);
 }
 
 Value QX_SEREIGEN_body(plat::Args) { return active_field(SRV_EIGEN); }

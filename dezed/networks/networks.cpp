@@ -4,38 +4,29 @@
 // never removed; names need not be unique.
 #include <string>
 
+#include "dezed/lookup.h"
 #include "dezed/networks/networks.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 
 namespace dz {
 
 namespace {
 
-constexpr int kNetName = 1, kNetType = 2, kNetMembers = 3;
-constexpr int kMemberName = 1;
-constexpr double kNetworkKind = 5;
-
-std::string key(const Value& name, const char* what) {
-  return plat::upper(plat::trim(name.as_str(what)));
-}
-
 // The first network, in table order, that lists the active server among its
-// members; 0 when none does. The active server's name is read only when a
-// member is compared, so with no network no server need be active.
-double network_of_active() {
-  std::string self;
-  bool have_self = false;
-  for (double i = 1;; ++i) {
+// members (names trimmed and upper-cased, whole); 0 when none does. The
+// active server's name is read only when a member is compared, so with no
+// network no server need be active.
+std::size_t network_of_active() {
+  Value self;
+  for (std::size_t i = 1;; ++i) {
     const Value& nets = tbl(sym::QX_NETS);
-    if (i > static_cast<double>(plat::len(nets))) return 0;
-    const Value& members = plat::at(nets, i, kNetMembers);
-    for (double j = 1; j <= static_cast<double>(plat::len(members)); ++j) {
-      std::string member = key(plat::at(members, j, kMemberName), "network member name");
-      if (!have_self) {
-        self = QX_SERNAME().str();
-        have_self = true;
-      }
-      if (member == self) return i;
+    if (i > plat::len(nets)) return 0;
+    const Value& members = plat::at(plat::at(nets, i), NetworkRow::MEMBERS);
+    for (std::size_t j = 1; j <= plat::len(members); ++j) {
+      const std::string& member = plat::at(plat::at(members, j), NetworkMember::NAME).as_str("network member name");
+      if (self.is_nil()) self = QX_SERNAME();  // trimmed and upper-cased
+      if (text_matches(member, self.str(), kKey)) return i;
     }
   }
 }
@@ -45,7 +36,7 @@ double network_of_active() {
 Value QX_SNEWNET_body(plat::Args) {
   Value name = QX_SERNAME();
   Value eigen = QX_SEREIGEN();
-  Value members = Value::list_of({row_of({name, kNetworkKind, eigen})});
+  Value members = Value::list_of({row_of({name, ServerKind::NETWORK, eigen})});
   plat::append(tbl(sym::QX_NETS), row_of({name, sysmem(NET_TYPE), members}));
   sysmem(NET_NAME) = name;
   return Value();
@@ -56,27 +47,28 @@ Value QX_SNEWNET_body(plat::Args) {
 Value QX_SASER_body(plat::Args a) {
   const Value& building = sysmem(NET_NAME);
   if (plat::is_blank(building.as_str("network being built"))) return Value();
-  std::string wanted = key(building, "network being built");
-  for (double i = 1;; ++i) {
+  Needle wanted(building, kKey, "network being built", "network name");
+  wanted.prepare();
+  for (std::size_t i = 1;; ++i) {
     const Value& nets = tbl(sym::QX_NETS);
-    if (i > static_cast<double>(plat::len(nets))) break;
+    if (i > plat::len(nets)) break;
     const Value& net = plat::at(nets, i);
-    if (key(plat::at(net, kNetName), "network name") == wanted)
-      plat::append(plat::at(net, kNetMembers), row_of({a[0], a[1], a[2]}));
+    if (wanted.matches(plat::at(net, NetworkRow::NAME)))
+      plat::append(plat::at(net, NetworkRow::MEMBERS), row_of({a[0], a[1], a[2]}));
   }
   return Value();
 }
 
 Value QX_GETNETNAME_body(plat::Args) {
-  double i = network_of_active();
+  std::size_t i = network_of_active();
   if (i == 0) return "";
-  return plat::at(tbl(sym::QX_NETS), i, kNetName);
+  return plat::at(plat::at(tbl(sym::QX_NETS), i), NetworkRow::NAME);
 }
 
 Value QX_GETNETTYPE_body(plat::Args) {
-  double i = network_of_active();
+  std::size_t i = network_of_active();
   if (i == 0) return Value();
-  return plat::at(tbl(sym::QX_NETS), i, kNetType);
+  return plat::at(plat::at(tbl(sym::QX_NETS), i), NetworkRow::TYPE);
 }
 
 }  // namespace dz

@@ -6,7 +6,9 @@
 // its default object.
 #include <string>
 
+#include "dezed/lookup.h"
 #include "dezed/objects/objects.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "platform/os/console.h"
 
@@ -14,31 +16,14 @@ namespace dz {
 
 namespace {
 
-constexpr int kName = 3;  // class name and object name: field 3 of both rows
-constexpr int kClassId = 2, kObjectId = 2;
-
 // The first row of the active server in `table` whose trimmed name begins
 // with the trimmed `name`, case-sensitive (an empty name matches the first
 // row); 0 when none. The given name is converted at the first compare, so
 // with no row to compare it is never read.
-double first_own_prefix(plat::Symbol* table, const Value& name) {
-  const Value& server = active();
-  std::string needle;
-  bool ready = false;
-  const Value& rows = tbl(table);
-  for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
-    const Value& row = plat::at(rows, i);
-    if (!plat::equals(plat::at(row, 1), server)) continue;
-    if (!ready) {
-      needle = plat::trim(name.as_str("name compare"));
-      ready = true;
-    }
-    if (plat::has_prefix(plat::trim(plat::at(row, kName).as_str("name compare")), needle)) return i;
-  }
-  return 0;
+std::size_t first_own_prefix(plat::Symbol* table, int name_field, const Value& name) {
+  Needle needle(name, kTrimmedPrefix, "name compare");
+  return find_row({.table = table, .server = &active(), .name = &needle, .name_field = name_field});
 }
-
-std::string key(const Value& name, const char* what) { return plat::upper(plat::trim(name.as_str(what))); }
 
 }  // namespace
 
@@ -55,27 +40,28 @@ Value QX_NCLASS_body(plat::Args a) {
 Value QX_NOBJECT_body(plat::Args a) {
   const Value& class_name = a[1];
   double id = next_id(OBJECT_COUNT);
-  double class_row = first_own_prefix(sym::QX_CLASSES, class_name);
+  std::size_t class_row = first_own_prefix(sym::QX_CLASSES, ClassRow::NAME, class_name);
   if (class_row == 0) {
     plat::line_out_text("Error : class not found");
     // A failure, so the program ends with a failure's exit code.
     plat::quit(1);
   }
-  Value class_id = plat::at(tbl(sym::QX_CLASSES), class_row, kClassId);
+  Value class_id = plat::at(plat::at(tbl(sym::QX_CLASSES), class_row), ClassRow::ID);
   Value name = a[0].is_nil() ? Value("OBJ_" + plat::num_to_text(id)) : a[0];
   plat::append(tbl(sym::QX_OBJECTS), row_of({active(), id, name, class_name, class_id, Value::new_list()}));
   // A class object gets CLASSINIT, any other object INIT; a class without
   // such a method runs nothing.
-  const char* init = key(name, "object name") == key(class_name, "class name") ? ".CLASSINIT()" : ".INIT()";
+  const bool class_object = text_matches(name.as_str("object name"), class_name.as_str("class name"), kKey);
+  const char* init = class_object ? ".CLASSINIT()" : ".INIT()";
   QX_OOP2(name.str() + init);
   return Value::list_of({"OBJECT", id});
 }
 
 Value QX_WITHOBJ_body(plat::Args a) {
   active_field(WITH_OBJECT) = a[0];
-  double row = first_own_prefix(sym::QX_OBJECTS, a[0]);
+  std::size_t row = first_own_prefix(sym::QX_OBJECTS, ObjectRow::NAME, a[0]);
   // Only noted: member paths complete "." paths by the name, not the id.
-  active_field(WITH_OBJECT_ID) = row == 0 ? Value(0.0) : plat::at(tbl(sym::QX_OBJECTS), row, kObjectId);
+  active_field(WITH_OBJECT_ID) = row == 0 ? Value(0.0) : plat::at(plat::at(tbl(sym::QX_OBJECTS), row), ObjectRow::ID);
   return Value();
 }
 
@@ -88,14 +74,14 @@ Value QX_EWITHOBJECT_body(plat::Args) {
 // A deletion touches nothing else: a class's objects keep their class id,
 // references to a removed object stay as they are.
 Value QX_DELCLASS_body(plat::Args a) {
-  double row = first_own_prefix(sym::QX_CLASSES, a[0]);
-  if (row != 0) plat::remove_at(tbl(sym::QX_CLASSES), row);
+  std::size_t row = first_own_prefix(sym::QX_CLASSES, ClassRow::NAME, a[0]);
+  if (row != 0) plat::remove_at(tbl(sym::QX_CLASSES), static_cast<double>(row));
   return Value();
 }
 
 Value QX_DELOBJECT_body(plat::Args a) {
-  double row = first_own_prefix(sym::QX_OBJECTS, a[0]);
-  if (row != 0) plat::remove_at(tbl(sym::QX_OBJECTS), row);
+  std::size_t row = first_own_prefix(sym::QX_OBJECTS, ObjectRow::NAME, a[0]);
+  if (row != 0) plat::remove_at(tbl(sym::QX_OBJECTS), static_cast<double>(row));
   return Value();
 }
 

@@ -4,66 +4,20 @@
 // stand, so elements created after a class are part of it.
 #include <string>
 
-#include "dezed/circuits/rows.h"
+#include "dezed/access/resolve.h"
+#include "dezed/lookup.h"
 #include "dezed/objects/objects.h"
+#include "dezed/rows.h"
 
 namespace dz {
 
 namespace {
 
-// Row fields read here.
-constexpr int kAtomId = 2, kAtomName = 3;
-constexpr int kShellAtom = 2, kShellId = 3, kShellName = 4;
-constexpr int kSubAtom = 2, kSubShell = 3, kSubId = 4, kSubName = 5;
-constexpr int kElAtom = 2, kElShell = 3, kElSub = 4, kElType = 6, kElName = 7;
-constexpr double kVariable = 1;
-
-// One part of a split layout text as a prefix needle, taken from the parts only
-// when a row first needs it: a layout text with too few parts raises only once a
-// row gets that far, and a step that finds nothing compares no name.
-class PartNeedle {
- public:
-  PartNeedle(const Value& parts, double index, bool trimmed) : parts_(parts), index_(index), trimmed_(trimmed) {}
-  bool matches(const Value& stored) {
-    if (!ready_) {
-      const std::string& part = plat::at(parts_, index_).as_str("name compare");
-      needle_ = plat::upper(trimmed_ ? plat::trim(part) : std::string(part));
-      ready_ = true;
-    }
-    const std::string& s = stored.as_str("name compare");
-    return plat::has_prefix(plat::upper(trimmed_ ? plat::trim(s) : s), needle_);
-  }
-
- private:
-  const Value& parts_;
-  double index_;
-  bool trimmed_;
-  std::string needle_;
-  bool ready_ = false;
-};
-
-bool own(const Value& row, const Value& server) { return plat::equals(plat::at(row, 1), server); }
-
-// Fields `fields` of `row` equal `ids`, in order.
-bool same_ids(const Value& row, std::initializer_list<int> fields, std::initializer_list<const Value*> ids) {
-  auto id = ids.begin();
-  for (int f : fields)
-    if (!plat::equals(plat::at(row, f), **id++)) return false;
-  return true;
-}
-
-// The id (field `id_field`) of the first row of `table` on `server` with the
-// given parent ids whose name matches; NIL when none.
-Value first_id(plat::Symbol* table, const Value& server, std::initializer_list<int> parent_fields,
-               std::initializer_list<const Value*> parents, int name_field, int id_field, PartNeedle& name) {
-  const Value& rows = tbl(table);
-  for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
-    const Value& row = plat::at(rows, i);
-    if (!own(row, server) || !same_ids(row, parent_fields, parents)) continue;
-    if (name.matches(plat::at(row, name_field))) return plat::at(row, id_field);
-  }
-  return Value();
-}
+// The name of path level `k` as part k of a split layout text, taken from
+// the parts only when a row first needs it: a layout text with too few
+// parts raises only once a row gets that far, and a level that finds
+// nothing compares no name.
+Needle part(const Value& parts, std::size_t k, Compare c) { return Needle::element(parts, k, c, "name compare"); }
 
 }  // namespace
 
@@ -91,22 +45,16 @@ Value QX_HOOP2_body(plat::Args a) {
   Value server = active();
   Value names = Value::new_list();
   // Each level trimmed and upper-cased, prefix; a level not found ends it.
-  PartNeedle atom_name(parts, 1, true);
-  Value atom = first_id(sym::QX_ATOMS, server, {}, {}, kAtomName, kAtomId, atom_name);
-  if (atom.is_nil()) return names;
-  PartNeedle shell_name(parts, 2, true);
-  Value shell = first_id(sym::QX_SHELLS, server, {kShellAtom}, {&atom}, kShellName, kShellId, shell_name);
-  if (shell.is_nil()) return names;
-  PartNeedle sub_name(parts, 3, true);
-  Value sub = first_id(sym::QX_SUBSHELLS, server, {kSubAtom, kSubShell}, {&atom, &shell}, kSubName, kSubId, sub_name);
-  if (sub.is_nil()) return names;
+  Needle level_names[] = {part(parts, 1, kKeyPrefix), part(parts, 2, kKeyPrefix), part(parts, 3, kKeyPrefix)};
+  Value ids[3];
+  if (resolve_path(subshell_path(), level_names, {.server = &server}, ids) < 3) return names;
   // Only VARIABLE electrons are attributes.
+  const SubshellIds subshell{ids[0], ids[1], ids[2], server};
   const Value& electrons = tbl(sym::QX_VARS);
-  for (double i = 1; i <= static_cast<double>(plat::len(electrons)); ++i) {
+  for (std::size_t i = 1; i <= plat::len(electrons); ++i) {
     const Value& row = plat::at(electrons, i);
-    if (own(row, server) && same_ids(row, {kElAtom, kElShell, kElSub}, {&atom, &shell, &sub}) &&
-        plat::equals(plat::at(row, kElType), kVariable))
-      plat::append(names, plat::at(row, kElName));
+    if (electron_of(row, subshell, server) && plat::equals(plat::at(row, ElectronRow::TYPE), kVariable))
+      plat::append(names, plat::at(row, ElectronRow::NAME));
   }
   return names;
 }
@@ -116,18 +64,15 @@ Value QX_HOOP3_body(plat::Args a) {
   Value server = active();
   Value names = Value::new_list();
   // Upper-cased prefix, nothing trimmed.
-  PartNeedle circuit_name(parts, 1, false);
-  Value circuit = first_id(sym::QX_CIRCUITS, server, {}, {}, kCircuitName, kCircuitId, circuit_name);
-  if (circuit.is_nil()) return names;
-  PartNeedle branch_name(parts, 2, false);
-  Value branch =
-      first_id(sym::QX_BRANCHES, server, {kBranchCircuit}, {&circuit}, kBranchName, kBranchId, branch_name);
-  if (branch.is_nil()) return names;
+  Needle level_names[] = {part(parts, 1, kUpperPrefix), part(parts, 2, kUpperPrefix)};
+  Value ids[2];
+  if (resolve_path(branch_path(), level_names, {.server = &server}, ids) < 2) return names;
   const Value& res = tbl(sym::QX_RES);
-  for (double i = 1; i <= static_cast<double>(plat::len(res)); ++i) {
+  for (std::size_t i = 1; i <= plat::len(res); ++i) {
     const Value& row = plat::at(res, i);
-    if (own(row, server) && same_ids(row, {kResCircuit, kResBranch}, {&circuit, &branch}))
-      plat::append(names, plat::at(row, kResName));
+    if (owned_by(row, server) && plat::equals(plat::at(row, ResistanceRow::CIRCUIT), ids[0]) &&
+        plat::equals(plat::at(row, ResistanceRow::BRANCH), ids[1]))
+      plat::append(names, plat::at(row, ResistanceRow::NAME));
   }
   return names;
 }

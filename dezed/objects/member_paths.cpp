@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "dezed/circuits/circuits.h"
+#include "dezed/lookup.h"
 #include "dezed/objects/objects.h"
 #include "dezed/resets.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "platform/os/console.h"
 
@@ -21,16 +23,12 @@ namespace dz {
 
 namespace {
 
-// Class row fields.
-constexpr int kClassId = 2, kClassName = 3, kClassParent = 4, kClassAttrs = 5, kClassMethods = 6;
-// Object row fields.
-constexpr int kObjId = 2, kObjName = 3, kObjClassId = 5, kObjEntries = 6;
-// Attribute entry fields.
-constexpr int kEntName = 1, kEntType = 2, kEntWidth = 3, kEntValue = 4;
+// The width every attribute entry records.
 constexpr double kEntryWidth = 50;
 
-std::string key(std::string_view s) { return plat::upper(plat::trim(s)); }
-std::string key(const Value& v, const char* what) { return key(v.as_str(what)); }
+// Names of objects, classes, attributes and methods are compared trimmed
+// and upper-cased, as whole texts (the kKey compare): the lists below keep
+// them so converted, as keys.
 
 // The layer's fatal errors: the message on new console lines, then the end
 // of the program with a failure's exit code.
@@ -45,35 +43,25 @@ std::string key(const Value& v, const char* what) { return key(v.as_str(what)); 
   fatal({" Error Mother Class not found ! ", " Mother Class Name :- " + name});
 }
 
-bool own(const Value& row, const Value& server) { return plat::equals(plat::at(row, 1), server); }
+Value object_row(std::size_t i) { return i ? plat::at(tbl(sym::QX_OBJECTS), i) : Value(); }
 
-// The first object of the active server by name (trimmed, any case), or by
-// the id an object reference carries; NIL when none.
+// The first object of the active server by name, or by the id an object
+// reference carries; NIL when none.
 Value object_by_name(const std::string& name) {
-  const Value& server = active();
-  std::string wanted = key(name);
-  const Value& rows = tbl(sym::QX_OBJECTS);
-  for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
-    const Value& row = plat::at(rows, i);
-    if (own(row, server) && key(plat::at(row, kObjName), "object name") == wanted) return row;
-  }
-  return Value();
+  Needle wanted = Needle::of_text(name, kKey, "object name");
+  return object_row(
+      find_row({.table = sym::QX_OBJECTS, .server = &active(), .name = &wanted, .name_field = ObjectRow::NAME}));
 }
 
 Value object_by_id(const Value& id) {
-  const Value& server = active();
-  const Value& rows = tbl(sym::QX_OBJECTS);
-  for (double i = 1; i <= static_cast<double>(plat::len(rows)); ++i) {
-    const Value& row = plat::at(rows, i);
-    if (own(row, server) && plat::equals(plat::at(row, kObjId), id)) return row;
-  }
-  return Value();
+  const FieldIs with_id[] = {{ObjectRow::ID, &id}};
+  return object_row(find_row({.table = sym::QX_OBJECTS, .server = &active(), .same = with_id}));
 }
 
 // One class of a chain: its specs and its row number.
 struct Link {
   Value attrs, methods;
-  double row;
+  std::size_t row;
 };
 
 // The object's class, then its parent, the parent's parent and so on, each
@@ -85,31 +73,36 @@ struct Link {
 std::vector<Link> class_chain(const Value& object) {
   const Value& server = active();
   const Value& classes = tbl(sym::QX_CLASSES);
-  const double count = static_cast<double>(plat::len(classes));
+  const std::size_t count = plat::len(classes);
   std::vector<Link> chain;
-  const Value& class_id = plat::at(object, kObjClassId);
-  for (double i = 1; i <= count && chain.empty(); ++i) {
+  const FieldIs of_class[] = {{ClassRow::ID, &plat::at(object, ObjectRow::CLASS_ID)}};
+  if (std::size_t i = find_row({.table = sym::QX_CLASSES, .server = &server, .same = of_class})) {
     const Value& row = plat::at(classes, i);
-    if (own(row, server) && plat::equals(plat::at(row, kClassId), class_id))
-      chain.push_back({plat::at(row, kClassAttrs), plat::at(row, kClassMethods), i});
+    chain.push_back({plat::at(row, ClassRow::ATTRS), plat::at(row, ClassRow::METHODS), i});
   }
   if (chain.empty())
-    plat::fail(plat::EG_ARG, 1, "The class of object \"" + plat::describe(plat::at(object, kObjName)) +
+    plat::fail(plat::EG_ARG, 1, "The class of object \"" + plat::describe(plat::at(object, ObjectRow::NAME)) +
                                     "\" no longer exists", "member path", "DEZED");
-  Value sought = plat::at(classes, chain.front().row, kClassParent);
+  Value sought = plat::at(plat::at(classes, chain.front().row), ClassRow::PARENT);
+  // The parent's name, converted before the scan.
+  auto parent_name = [&] {
+    Needle n(sought, kKey, "parent class name", "class name");
+    n.prepare();
+    return n;
+  };
   while (!plat::is_empty_value(sought)) {
     bool appended = false;
-    std::string wanted = key(sought, "parent class name");
-    for (double i = 1; i <= count; ++i) {
+    Needle wanted = parent_name();
+    for (std::size_t i = 1; i <= count; ++i) {
       const Value& row = plat::at(classes, i);
-      if (!own(row, server) || key(plat::at(row, kClassName), "class name") != wanted) continue;
+      if (!owned_by(row, server) || !wanted.matches(plat::at(row, ClassRow::NAME))) continue;
       for (const Link& l : chain)
         if (l.row == i) mother_class_missing(sought.str());
-      chain.push_back({plat::at(row, kClassAttrs), plat::at(row, kClassMethods), i});
+      chain.push_back({plat::at(row, ClassRow::ATTRS), plat::at(row, ClassRow::METHODS), i});
       appended = true;
-      sought = plat::at(row, kClassParent);
+      sought = plat::at(row, ClassRow::PARENT);
       if (plat::is_empty_value(sought)) break;
-      wanted = key(sought, "parent class name");
+      wanted = parent_name();
     }
     if (!appended) mother_class_missing(sought.str());
   }
@@ -122,8 +115,8 @@ std::vector<std::string> attribute_keys(const std::vector<Link>& chain) {
   for (const Link& l : chain) {
     if (plat::is_empty_value(l.attrs)) continue;
     Value names = QX_HOOP2(l.attrs);
-    for (double i = 1; i <= static_cast<double>(plat::len(names)); ++i)
-      keys.push_back(key(plat::at(names, i), "attribute name"));
+    for (std::size_t i = 1; i <= plat::len(names); ++i)
+      keys.push_back(normalized(plat::at(names, i).as_str("attribute name"), kKey));
   }
   return keys;
 }
@@ -139,8 +132,8 @@ std::vector<Method> method_list(const std::vector<Link>& chain) {
   for (std::size_t c = 0; c < chain.size(); ++c) {
     if (plat::is_empty_value(chain[c].methods)) continue;
     Value names = QX_HOOP3(chain[c].methods);
-    for (double i = 1; i <= static_cast<double>(plat::len(names)); ++i)
-      methods.push_back({key(plat::at(names, i), "method name"), c});
+    for (std::size_t i = 1; i <= plat::len(names); ++i)
+      methods.push_back({normalized(plat::at(names, i).as_str("method name"), kKey), c});
   }
   return methods;
 }
@@ -175,7 +168,7 @@ const Method* find_method(const std::vector<Method>& methods, const std::string&
   const MethodCall* outer = nullptr;
   if (super && !g_calls.empty()) {
     const MethodCall& c = g_calls.back();
-    if (c.super && c.object == key(object) && plat::equals(c.server, active())) outer = &c;
+    if (c.super && c.object == normalized(object, kKey) && plat::equals(c.server, active())) outer = &c;
   }
   bool passed = false;
   for (const Method& m : methods) {
@@ -193,8 +186,15 @@ const Method* find_method(const std::vector<Method>& methods, const std::string&
   return nullptr;
 }
 
+// The attribute entry bears the name whose key is `key`.
+bool entry_named(const Value& entry, const std::string& key) {
+  return text_matches(plat::at(entry, AttributeEntry::NAME).as_str("attribute name"), key, kKey);
+}
+
 bool is_reference(const Value& v) {
-  return v.is_list() && plat::len(v) == 2 && plat::at(v, 1).is_text() && plat::has_prefix(plat::at(v, 1).str(), "OBJECT");
+  if (!v.is_list() || plat::len(v) != ObjectRef::FIELDS) return false;
+  const Value& tag = plat::at(v, ObjectRef::TAG);
+  return tag.is_text() && plat::has_prefix(tag.str(), "OBJECT");
 }
 
 // Calls a method through its resistance address with IN_METHOD and
@@ -211,7 +211,7 @@ Value call_method(const std::string& object, const std::string& member, const Li
   server_field(server, THIS_OBJECT) = object;
   Value result;
   {
-    CallMark mark({server, key(object), m.link, super});
+    CallMark mark({server, normalized(object, kKey), m.link, super});
     result = QX_CALLR("CIRCUITS\\" + link.methods.as_str("method layout") + "\\" + member);
   }
   server_field(server, IN_METHOD) = nested ? was_in : Value(false);
@@ -219,108 +219,133 @@ Value call_method(const std::string& object, const std::string& member, const Li
   return result;
 }
 
-// Both calls: the path resolved member by member. QX_OOP2 (`set` null)
-// returns an attribute's value or calls a method; QX_OOP1 stores `*set`.
-Value evaluate(const Value& given, const Value* set) {
-  const bool read = set == nullptr;
-  const char* op = read ? "QX_OOP2" : "QX_OOP1";
-  std::string path = given.as_str(op);
+// Whether a walk serves a read or call (QX_OOP2) or a store (QX_OOP1).
+enum class Mode { Read, Write };
+
+// Where a member path leads: the object that its last member belongs to,
+// that object's class chain and, for a read, the chain's methods; the last
+// member and whether it is an attribute of the chain.
+struct Walk {
+  explicit Walk(Mode m) : mode(m), op(m == Mode::Read ? "QX_OOP2" : "QX_OOP1") {}
+  Mode mode;
+  const char* op;
+  std::string object;
+  Value row;
+  std::vector<Link> chain;
+  std::vector<Method> methods;  // read mode only: QX_HOOP3 may raise
+  std::string member, member_key;
+  bool declared = false;
+  bool super = false;
+};
+
+// The path resolved member by member: each member but the last goes on
+// through the attribute of that name, to the object its reference names.
+Walk walk(const Value& given, Mode mode) {
+  Walk w(mode);
+  const bool read = mode == Mode::Read;
+  std::string path = given.as_str(w.op);
   // A path beginning with "." is one of the default object's.
   const Value& with = active_field(WITH_OBJECT);
   if (!plat::is_empty_value(with) && !path.empty() && path[0] == '.')
     path = plat::trim(with.as_str("WITH_OBJECT")) + path;
   Value parts = QX_HOOP1(path);
-  const double count = static_cast<double>(plat::len(parts));
-  if (count < 2) plat::fail(plat::EG_ARG, 1, "The member path \"" + path + "\" names no member", op, "DEZED");
+  const std::size_t count = plat::len(parts);
+  if (count < 2) plat::fail(plat::EG_ARG, 1, "The member path \"" + path + "\" names no member", w.op, "DEZED");
 
-  std::string object = plat::at(parts, 1).str();
-  const std::string first = key(object);
-  if (first == "THIS" || first == "THISOBJ") object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
-  bool super = false;
-  if (read && key(object) == "MYSUPER") {
-    object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
-    super = true;
+  w.object = plat::at(parts, 1).str();
+  const std::string first = normalized(w.object, kKey);
+  if (first == "THIS" || first == "THISOBJ") w.object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
+  if (read && normalized(w.object, kKey) == "MYSUPER") {
+    w.object = active_field(THIS_OBJECT).as_str("THIS_OBJECT");
+    w.super = true;
   }
 
   // An object reached through a reference is found by the id it carries.
   Value reference;
-  Value row;
-  std::vector<Link> chain;
-  std::vector<Method> methods;
-  bool declared = false;
-  std::string member, member_key;
-  for (double i = 2; i <= count; ++i) {
-    member = plat::at(parts, i).str();
-    member_key = key(member);
-    row = reference.is_nil() ? object_by_name(object) : object_by_id(reference);
-    if (row.is_nil()) object_not_found();
-    if (!reference.is_nil()) object = plat::at(row, kObjName).as_str("object name");
-    chain = class_chain(row);
-    std::vector<std::string> attrs = attribute_keys(chain);
-    if (read) methods = method_list(chain);
-    declared = false;
+  for (std::size_t i = 2; i <= count; ++i) {
+    w.member = plat::at(parts, i).str();
+    w.member_key = normalized(w.member, kKey);
+    w.row = reference.is_nil() ? object_by_name(w.object) : object_by_id(reference);
+    if (w.row.is_nil()) object_not_found();
+    if (!reference.is_nil()) w.object = plat::at(w.row, ObjectRow::NAME).as_str("object name");
+    w.chain = class_chain(w.row);
+    std::vector<std::string> attrs = attribute_keys(w.chain);
+    if (read) w.methods = method_list(w.chain);
+    w.declared = false;
     for (const std::string& a : attrs)
-      if (a == member_key) declared = true;
-    if (!declared) continue;
-    const Value& entries = plat::at(row, kObjEntries);
-    const double n = static_cast<double>(plat::len(entries));
-    if (i == count) {
-      // An attribute with a value wins over a method of the same name.
-      if (read)
-        for (double e = 1; e <= n; ++e)
-          if (key(plat::at(entries, e, kEntName), "attribute name") == member_key)
-            return plat::at(entries, e, kEntValue);
-      break;
-    }
+      if (a == w.member_key) w.declared = true;
+    if (!w.declared || i == count) continue;
     // Through an attribute: the last entry of the name holds the reference.
-    for (double e = n; e >= 1; --e) {
-      if (key(plat::at(entries, e, kEntName), "attribute name") != member_key) continue;
+    const Value& entries = plat::at(w.row, ObjectRow::ENTRIES);
+    for (std::size_t e = plat::len(entries); e >= 1; --e) {
+      if (!entry_named(plat::at(entries, e), w.member_key)) continue;
       // The reference is followed by the object id it carries, so that an
       // object created with a name of its own is reached too; an id that is
       // not a whole number names no object and raises.
-      const Value& v = plat::at(entries, e, kEntValue);
-      if (!v.is_list() || plat::len(v) < 2 || !plat::at(v, 2).is_number() ||
-          plat::at(v, 2).num() != std::floor(plat::at(v, 2).num()))
-        plat::type_error(op, "Attribute \"" + member + "\" does not hold an object reference");
-      reference = plat::at(v, 2);
+      const Value& v = plat::at(plat::at(entries, e), AttributeEntry::VALUE);
+      if (!v.is_list() || plat::len(v) < ObjectRef::FIELDS || !plat::at(v, ObjectRef::ID).is_number() ||
+          plat::at(v, ObjectRef::ID).num() != std::floor(plat::at(v, ObjectRef::ID).num()))
+        plat::type_error(w.op, "Attribute \"" + w.member + "\" does not hold an object reference");
+      reference = plat::at(v, ObjectRef::ID);
       break;
     }
   }
+  return w;
+}
 
-  if (read) {
-    std::string name = member.substr(0, member.find('('));
-    const Method* m = find_method(methods, key(name), super, object);
-    if (!m) {
-      // A class without an initialisation method is silent.
-      std::string up = plat::upper(name);
-      if (plat::has_prefix(up, "INIT") || plat::has_prefix(up, "CLASSINIT")) return Value();
-      fatal({"Error : Method " + member + " Not Found"});
-    }
-    return call_method(object, member, chain[m->link], *m, super);
+// The value of the last member when it is an attribute with a value: an
+// attribute wins over a method of the same name. Null when it is none.
+const Value* attribute_value(const Walk& w) {
+  if (!w.declared) return nullptr;
+  const Value& entries = plat::at(w.row, ObjectRow::ENTRIES);
+  for (std::size_t e = 1; e <= plat::len(entries); ++e)
+    if (entry_named(plat::at(entries, e), w.member_key))
+      return &plat::at(plat::at(entries, e), AttributeEntry::VALUE);
+  return nullptr;
+}
+
+// Calls the last member as a method of the object's chain.
+Value call_member(const Walk& w) {
+  std::string name = w.member.substr(0, w.member.find('('));
+  const Method* m = find_method(w.methods, normalized(name, kKey), w.super, w.object);
+  if (!m) {
+    // A class without an initialisation method is silent.
+    std::string up = plat::upper(name);
+    if (plat::has_prefix(up, "INIT") || plat::has_prefix(up, "CLASSINIT")) return Value();
+    fatal({"Error : Method " + w.member + " Not Found"});
   }
+  return call_method(w.object, w.member, w.chain[m->link], *m, w.super);
+}
 
-  if (!declared) fatal({"Error : Attribute " + member + " Not Found"});
-  Value type = is_reference(*set) ? std::string("OBJECT") : std::string(1, plat::type_letter(*set));
-  const Value& entries = plat::at(row, kObjEntries);
-  for (double e = 1; e <= static_cast<double>(plat::len(entries)); ++e) {
+// Stores `value` in the object's entry of the last member's name, or in a
+// new entry.
+Value store_attribute(const Walk& w, const Value& value) {
+  if (!w.declared) fatal({"Error : Attribute " + w.member + " Not Found"});
+  Value type = is_reference(value) ? std::string("OBJECT") : std::string(1, plat::type_letter(value));
+  const Value& entries = plat::at(w.row, ObjectRow::ENTRIES);
+  for (std::size_t e = 1; e <= plat::len(entries); ++e) {
     Value& entry = plat::at(entries, e);
-    if (key(plat::at(entry, kEntName), "attribute name") != member_key) continue;
-    plat::at(entry, kEntType) = type;
-    plat::at(entry, kEntWidth) = kEntryWidth;
-    plat::at(entry, kEntValue) = *set;
+    if (!entry_named(entry, w.member_key)) continue;
+    plat::at(entry, AttributeEntry::TYPE) = type;
+    plat::at(entry, AttributeEntry::WIDTH) = kEntryWidth;
+    plat::at(entry, AttributeEntry::VALUE) = value;
     return Value();
   }
-  plat::append(entries, row_of({member, type, kEntryWidth, *set}));
+  plat::append(entries, row_of({w.member, type, kEntryWidth, value}));
   return Value();
 }
 
 }  // namespace
 
-Value QX_OOP2_body(plat::Args a) { return evaluate(a[0], nullptr); }
+Value QX_OOP2_body(plat::Args a) {
+  Walk w = walk(a[0], Mode::Read);
+  if (const Value* v = attribute_value(w)) return *v;
+  return call_member(w);
+}
 
 Value QX_OOP1_body(plat::Args a) {
   Value value = a[1];
-  return evaluate(a[0], &value);
+  return store_attribute(walk(a[0], Mode::Write), value);
 }
 
 void reset_method_calls() { g_calls.clear(); }

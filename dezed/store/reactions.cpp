@@ -1,5 +1,6 @@
 // Reactions: named lists of items (vessels, atoms, shells, subshells),
 // read back by activating one into four item lists with cursors.
+#include "dezed/rows.h"
 #include "dezed/store/cursor.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/store.h"
@@ -9,8 +10,8 @@ namespace dz {
 
 namespace {
 
-// The item lists by item type 1-4.
-constexpr Cursor kItems[4] = {{RX_VESSELS, RX_VPOS}, {RX_ATOMS, RX_APOS}, {RX_SHELLS, RX_SPOS},
+// The item lists by item type (ItemType::VESSEL at index 0).
+constexpr Cursor kItems[ItemType::COUNT] = {{RX_VESSELS, RX_VPOS}, {RX_ATOMS, RX_APOS}, {RX_SHELLS, RX_SPOS},
                               {RX_SUBSHELLS, RX_SSPOS}};
 constexpr Cursor kVessels = kItems[0], kAtoms = kItems[1], kShells = kItems[2], kSubshells = kItems[3];
 
@@ -22,8 +23,8 @@ Value QX_NEWREACTION_body(plat::Args a) {
   plat::append(tbl(sym::QX_REACTIONS), row);
   if (trace::visible())
     trace::show(" Creating New REACTION...",
-                {{" REACTION NAME             : ", plat::at(row, 3), trace::Kind::Text},
-                 {" REACTION ID               : ", plat::at(row, 2), trace::Kind::Number}});
+                {{" REACTION NAME             : ", plat::at(row, ReactionRow::NAME), trace::Kind::Text},
+                 {" REACTION ID               : ", plat::at(row, ReactionRow::ID), trace::Kind::Number}});
   return Value();
 }
 
@@ -33,9 +34,9 @@ Value QX_NEWRITEM_body(plat::Args a) {
   plat::append(tbl(sym::QX_RITEMS), row);
   if (trace::visible())
     trace::show(" Adding Item to REACTION...",
-                {{" ITEM TYPE           : ", plat::at(row, 3), trace::Kind::Number},
-                 {" ITEM NAME           : ", plat::at(row, 4), trace::Kind::Text},
-                 {" REACTION ID         : ", plat::at(row, 2), trace::Kind::Number}});
+                {{" ITEM TYPE           : ", plat::at(row, ReactionItemRow::TYPE), trace::Kind::Number},
+                 {" ITEM NAME           : ", plat::at(row, ReactionItemRow::NAME), trace::Kind::Text},
+                 {" REACTION ID         : ", plat::at(row, ReactionItemRow::REACTION), trace::Kind::Number}});
   return Value();
 }
 
@@ -43,30 +44,20 @@ Value QX_AR_body(plat::Args a) {
   const Value& reactions = tbl(sym::QX_REACTIONS);
   if (plat::len(reactions) == 0) return Value();
   for (Cursor c : kItems) cursor_clear_list(c);
-  // The last of the active server's reactions whose name begins with the
-  // given one (both trimmed and upper-cased).
+  // The items of the last of the active server's reactions of that name.
   const Value& as = active();
-  PrefixNeedle needle(a[0]);
-  bool found = false;
-  Value id;
-  for (std::size_t i = 1; i <= plat::len(reactions); ++i) {
-    const Value& row = plat::at(reactions, static_cast<double>(i));
-    if (plat::equals(plat::at(row, 1), as) && needle.matches(plat::at(row, 3))) {
-      found = true;
-      id = plat::at(row, 2);
-    }
-  }
-  // Id 0 names no reaction: items added before the first reaction never list.
-  if (found && !(id.is_number() && id.num() == 0)) {
+  if (std::optional<Value> id = last_named_id(sym::QX_REACTIONS, a[0])) {
     const Value& items = tbl(sym::QX_RITEMS);
     for (std::size_t i = 1; i <= plat::len(items); ++i) {
-      const Value& row = plat::at(items, static_cast<double>(i));
-      if (!plat::equals(plat::at(row, 2), id) || !plat::equals(plat::at(row, 1), as)) continue;
+      const Value& row = plat::at(items, i);
+      if (!plat::equals(plat::at(row, ReactionItemRow::REACTION), *id) ||
+          !plat::equals(plat::at(row, ReactionItemRow::SERVER), as))
+        continue;
       // A type that is no value is not listed; one that is not a number raises.
-      const Value& type = plat::at(row, 3);
-      for (int t = 1; t <= 4; ++t) {
+      const Value& type = plat::at(row, ReactionItemRow::TYPE);
+      for (int t = ItemType::VESSEL; t <= ItemType::COUNT; ++t) {
         if (plat::equals(type, static_cast<double>(t))) {
-          plat::append(sysmem(kItems[t - 1].list_slot), plat::at(row, 4));
+          plat::append(sysmem(kItems[t - ItemType::VESSEL].list_slot), plat::at(row, ReactionItemRow::NAME));
           break;
         }
       }

@@ -1,5 +1,8 @@
 #include "dezed/store/rows.h"
 
+#include "dezed/lookup.h"
+#include "dezed/rows.h"
+
 namespace dz {
 
 bool flag_is(plat::Symbol* flag, double n) { return plat::num_eq(tbl(flag), n, flag->name.c_str()); }
@@ -17,14 +20,21 @@ double next_id_of(const Value& server, int counter_field) {
   return id;
 }
 
+std::optional<Value> last_named_id(plat::Symbol* table, const Value& name) {
+  static_assert(int{VesselRow::ID} == ReactionRow::ID && int{VesselRow::NAME} == ReactionRow::NAME);
+  Needle needle(name, kKeyPrefix, "name compare");
+  std::size_t found = find_row(
+      {.table = table, .server = &active(), .name = &needle, .name_field = VesselRow::NAME, .take = Take::Last});
+  if (found == 0) return std::nullopt;
+  Value id = plat::at(plat::at(tbl(table), found), VesselRow::ID);
+  if (id.is_number() && id.num() == 0) return std::nullopt;
+  return id;
+}
+
 Value& last_own_row(plat::Symbol* table, const char* what) {
   active_row();  // no active server: server row 0 raises here
-  const Value& as = active();
-  const Value& rows = tbl(table);
-  for (std::size_t i = plat::len(rows); i >= 1; --i) {
-    Value& row = plat::at(rows, static_cast<double>(i));
-    if (plat::equals(plat::at(row, 1), as)) return row;
-  }
+  if (std::size_t i = find_row({.table = table, .server = &active(), .take = Take::LastBackward}))
+    return plat::at(tbl(table), i);
   plat::bound_error(std::string(what) + ": the active server has created none");
 }
 
@@ -33,14 +43,6 @@ ActiveFor::ActiveFor(double server) : saved_(active()) { active() = server; }
 ActiveFor::~ActiveFor() {
   // Written through the cell: a destructor must not raise.
   if (Value* as = sym::QX_AS->cell()) *as = saved_;
-}
-
-bool PrefixNeedle::matches(const Value& stored) {
-  if (!ready_) {
-    needle_ = plat::upper(plat::trim(name_.as_str("name compare")));
-    ready_ = true;
-  }
-  return plat::has_prefix(plat::upper(plat::trim(stored.as_str("name compare"))), needle_);
 }
 
 }  // namespace dz

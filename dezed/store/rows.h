@@ -3,7 +3,7 @@
 // active server created last" and another server made active for one step.
 #pragma once
 
-#include <string>
+#include <optional>
 
 #include "dezed/common.h"
 
@@ -20,25 +20,17 @@ double next_id(int counter_field);
 // The same with the counter of server `server`.
 double next_id_of(const Value& server, int counter_field);
 
-// The last row of `table` whose server index (field 1) equals QX_AS: the
+// The last row of `table` whose server index equals QX_AS: the
 // element of that kind the active server created last. With no server
 // active, or none created, raises a runtime error naming `what`.
 Value& last_own_row(plat::Symbol* table, const char* what);
 
-// The name compare of the vessel and reaction lookups: the stored name,
-// trimmed and upper-cased, begins with the searched one, trimmed and
-// upper-cased (an empty searched name matches every name). The searched
-// name is converted when first compared, so it raises only then.
-class PrefixNeedle {
- public:
-  explicit PrefixNeedle(const Value& name) : name_(name) {}
-  bool matches(const Value& stored);
-
- private:
-  const Value& name_;
-  std::string needle_;
-  bool ready_ = false;
-};
+// The id of the active server's last vessel or reaction (`table`
+// QX_VESSELS or QX_REACTIONS) whose name, trimmed and upper-cased, begins
+// with `name` so treated; every one of its own rows' names is compared.
+// None when no row matches, or when that row's id is 0, which names no
+// element (members and items added before the first one carry it).
+std::optional<Value> last_named_id(plat::Symbol* table, const Value& name);
 
 // Makes `server` the active server for the length of one step and puts
 // the caller's back afterwards, also when the step raises.

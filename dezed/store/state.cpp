@@ -2,6 +2,7 @@
 // level.
 #include <string>
 
+#include "dezed/rows.h"
 #include "dezed/store/shared.h"
 #include "dezed/store/store.h"
 #include "dezed/store/trace.h"
@@ -10,8 +11,6 @@
 namespace dz {
 
 namespace {
-
-constexpr int kEventSlots = 23;
 
 // The state block with its start values; every list slot a list of its own.
 Value new_state_block() {
@@ -33,7 +32,7 @@ Value new_state_block() {
 
 Value new_event_slots() {
   Value slots = Value::new_list();
-  for (int i = 0; i < kEventSlots; ++i) plat::append(slots, Value::new_list());
+  for (int i = 0; i < EventSlots::COUNT; ++i) plat::append(slots, Value::new_list());
   return slots;
 }
 

@@ -1,6 +1,7 @@
 // Atoms, shells, subshells and electrons, and what the same calls hand on
 // in the other definition modes: vessel members, reaction items and the
 // subshell names of the channel or connection being defined.
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/store.h"
 #include "dezed/store/trace.h"
@@ -12,11 +13,12 @@ namespace {
 
 using trace::Kind;
 
-// Veto-and-channel mode: the channel being defined gets one subshell name.
-// Connection mode: the connection being defined gets it through QX_CONSET.
-void fill_channel_or_connection(const Value& name, int channel_field, int conset_k) {
+// Veto-and-channel mode: the channel being defined gets one subshell name,
+// in `channel_field`. Connection mode: the connection being defined gets
+// it, in `connection_field`, through QX_CONSET.
+void fill_channel_or_connection(const Value& name, int channel_field, int connection_field) {
   if (flag_is(sym::QX_FLAG3, 3)) plat::at(last_own_row(sym::QX_CHANNELS, "channel"), channel_field) = name;
-  if (flag_is(sym::QX_FLAG3, 4)) upcalls.fill_connection(name, conset_k);
+  if (flag_is(sym::QX_FLAG3, 4)) upcalls.fill_connection(name, conset_k(connection_field));
 }
 
 void new_atom(const Value& name) {
@@ -24,8 +26,8 @@ void new_atom(const Value& name) {
   Value row = row_of({active(), id, name});
   plat::append(tbl(sym::QX_ATOMS), row);
   if (trace::visible())
-    trace::show(" Creating New ATOM...", {{" ATOM NAME                : ", plat::at(row, 3), Kind::Text},
-                                          {" ATOM ID                  : ", plat::at(row, 2), Kind::Number}});
+    trace::show(" Creating New ATOM...", {{" ATOM NAME                : ", plat::at(row, AtomRow::NAME), Kind::Text},
+                                          {" ATOM ID                  : ", plat::at(row, AtomRow::ID), Kind::Number}});
 }
 
 void new_vessel_member(const Value& name) {
@@ -33,8 +35,8 @@ void new_vessel_member(const Value& name) {
   plat::append(tbl(sym::QX_VSATOMS), row);
   if (trace::visible())
     trace::show(" Adding New ATOM TO VESSEL...",
-                {{" ATOM NAME                  : ", plat::at(row, 3), Kind::Text},
-                 {" VESSEL ID                  : ", plat::at(row, 2), Kind::Number}});
+                {{" ATOM NAME                  : ", plat::at(row, VesselMemberRow::ATOM), Kind::Text},
+                 {" VESSEL ID                  : ", plat::at(row, VesselMemberRow::VESSEL), Kind::Number}});
 }
 
 void new_shell(const Value& name) {
@@ -42,9 +44,9 @@ void new_shell(const Value& name) {
   Value row = row_of({active(), active_field(ATOM_COUNT), id, name});
   plat::append(tbl(sym::QX_SHELLS), row);
   if (trace::visible())
-    trace::show(" Creating New SHELL...", {{" ATOM ID                : ", plat::at(row, 2), Kind::Number},
-                                           {" SHELL ID               : ", plat::at(row, 3), Kind::Number},
-                                           {" SHELL NAME             : ", plat::at(row, 4), Kind::Text}});
+    trace::show(" Creating New SHELL...", {{" ATOM ID                : ", plat::at(row, ShellRow::ATOM), Kind::Number},
+                                           {" SHELL ID               : ", plat::at(row, ShellRow::ID), Kind::Number},
+                                           {" SHELL NAME             : ", plat::at(row, ShellRow::NAME), Kind::Text}});
 }
 
 void new_subshell(const Value& name) {
@@ -53,17 +55,17 @@ void new_subshell(const Value& name) {
   plat::append(tbl(sym::QX_SUBSHELLS), row);
   if (trace::visible())
     trace::show(" Creating New SUBSHELL...",
-                {{" ATOM ID                : ", plat::at(row, 2), Kind::Number},
-                 {" SHELL ID               : ", plat::at(row, 3), Kind::Number},
-                 {" SUBSHELL ID            : ", plat::at(row, 4), Kind::Number},
-                 {" SUBSHELL NAME          : ", plat::at(row, 5), Kind::Text}});
+                {{" ATOM ID                : ", plat::at(row, SubshellRow::ATOM), Kind::Number},
+                 {" SHELL ID               : ", plat::at(row, SubshellRow::SHELL), Kind::Number},
+                 {" SUBSHELL ID            : ", plat::at(row, SubshellRow::ID), Kind::Number},
+                 {" SUBSHELL NAME          : ", plat::at(row, SubshellRow::NAME), Kind::Text}});
 }
 
 std::optional<std::string_view> electron_title(const Value& type) {
   if (type.is_number()) {
-    if (type.num() == 1) return " Creating New ELECTRON(VARIABLE)...";
-    if (type.num() == 2) return " Creating New ELECTRON(DATABLOCK)...";
-    if (type.num() == 3) return " Creating New ELECTRON(REFRENCE)...";
+    if (type.num() == kVariable) return " Creating New ELECTRON(VARIABLE)...";
+    if (type.num() == kDatablock) return " Creating New ELECTRON(DATABLOCK)...";
+    if (type.num() == kReference) return " Creating New ELECTRON(REFRENCE)...";
   }
   return std::nullopt;  // any other type: the screen has no title line
 }
@@ -74,13 +76,13 @@ void new_electron(const Value& name, const Value& type, const Value& value) {
                       id, type, name, value});
   plat::append(tbl(sym::QX_VARS), row);
   if (trace::visible())
-    trace::show(electron_title(plat::at(row, 6)),
-                {{" ATOM ID                : ", plat::at(row, 2), Kind::Number},
-                 {" SHELL ID               : ", plat::at(row, 3), Kind::Number},
-                 {" SUBSHELL ID            : ", plat::at(row, 4), Kind::Number},
-                 {" ELECTRON ID            : ", plat::at(row, 5), Kind::Number},
-                 {" ELECTRON TYPE          : ", plat::at(row, 6), Kind::Number},
-                 {" ELECTRON NAME          : ", plat::at(row, 7), Kind::Text}});
+    trace::show(electron_title(plat::at(row, ElectronRow::TYPE)),
+                {{" ATOM ID                : ", plat::at(row, ElectronRow::ATOM), Kind::Number},
+                 {" SHELL ID               : ", plat::at(row, ElectronRow::SHELL), Kind::Number},
+                 {" SUBSHELL ID            : ", plat::at(row, ElectronRow::SUBSHELL), Kind::Number},
+                 {" ELECTRON ID            : ", plat::at(row, ElectronRow::ID), Kind::Number},
+                 {" ELECTRON TYPE          : ", plat::at(row, ElectronRow::TYPE), Kind::Number},
+                 {" ELECTRON NAME          : ", plat::at(row, ElectronRow::NAME), Kind::Text}});
 }
 
 }  // namespace
@@ -94,10 +96,10 @@ Value QX_NEWATOM_body(plat::Args a) {
       else if (flag_is(sym::QX_FLAG, 2))
         new_vessel_member(name);
     } else if (flag_is(sym::QX_FLAG2, 2)) {
-      QX_NEWRITEM(name, 2.0);
+      QX_NEWRITEM(name, ItemType::ATOM);
     }
   }
-  fill_channel_or_connection(name, 5, 5);
+  fill_channel_or_connection(name, ChannelRow::ATOM, ConnectionRow::ATOM);
   return Value();
 }
 
@@ -105,16 +107,16 @@ Value QX_NEWSHELL_body(plat::Args a) {
   const Value& name = a[0];
   if (flag_below(sym::QX_FLAG, 4)) {
     if (flag_is(sym::QX_FLAG, 1)) new_shell(name);
-    if (flag_is(sym::QX_FLAG2, 2)) QX_NEWRITEM(name, 3.0);
+    if (flag_is(sym::QX_FLAG2, 2)) QX_NEWRITEM(name, ItemType::SHELL);
   }
-  fill_channel_or_connection(name, 6, 6);
+  fill_channel_or_connection(name, ChannelRow::SHELL, ConnectionRow::SHELL);
   return Value();
 }
 
 Value QX_NEWSUBSHELL_body(plat::Args a) {
   const Value& name = a[0];
   if (flag_below(sym::QX_FLAG, 4) && flag_is(sym::QX_FLAG, 1)) new_subshell(name);
-  fill_channel_or_connection(name, 7, 7);
+  fill_channel_or_connection(name, ChannelRow::SUBSHELL, ConnectionRow::SUBSHELL);
   return Value();
 }
 

@@ -20,6 +20,9 @@ void show_with(std::optional<std::string_view> title, const std::function<void()
   plat::wait_key(0);  // no time limit
 }
 
+namespace {
+
+// One field line of the usual body.
 void field_line(const Field& f) {
   std::string line(f.label);
   if (f.kind == Kind::Text)
@@ -28,6 +31,8 @@ void field_line(const Field& f) {
     line += plat::num_str10(f.value.as_num("trace screen"));
   plat::line_out_text(line);
 }
+
+}  // namespace
 
 void show(std::optional<std::string_view> title, std::initializer_list<Field> fields) {
   show_with(title, [&] {

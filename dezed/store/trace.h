@@ -35,7 +35,4 @@ void show(std::optional<std::string_view> title, std::initializer_list<Field> fi
 // title and the key wait.
 void show_with(std::optional<std::string_view> title, const std::function<void()>& body);
 
-// One field line as the usual body writes it.
-void field_line(const Field& f);
-
 }  // namespace dz::trace

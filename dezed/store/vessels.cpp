@@ -1,4 +1,5 @@
 // Vessels: named groups of atom names, read back through the vessel cursor.
+#include "dezed/rows.h"
 #include "dezed/store/cursor.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/store.h"
@@ -22,10 +23,10 @@ Value QX_NEWVESSEL_body(plat::Args a) {
     plat::append(tbl(sym::QX_VESSELS), row);
     if (trace::visible())
       trace::show(" Creating New VESSEL...",
-                  {{" VESSEL NAME                : ", plat::at(row, 3), trace::Kind::Text},
-                   {" VESSEL ID                  : ", plat::at(row, 2), trace::Kind::Number}});
+                  {{" VESSEL NAME                : ", plat::at(row, VesselRow::NAME), trace::Kind::Text},
+                   {" VESSEL ID                  : ", plat::at(row, VesselRow::ID), trace::Kind::Number}});
   } else if (flag_is(sym::QX_FLAG2, 2)) {
-    QX_NEWRITEM(name, 1.0);
+    QX_NEWRITEM(name, ItemType::VESSEL);
   }
   return Value();
 }
@@ -34,26 +35,15 @@ Value QX_OVESSEL_body(plat::Args a) {
   const Value& vessels = tbl(sym::QX_VESSELS);
   if (plat::len(vessels) == 0) return Value();
   cursor_clear_list(kVessel);
-  // The last of the active server's vessels whose name begins with the
-  // given one (both trimmed and upper-cased).
+  // The members of the last of the active server's vessels of that name.
   const Value& as = active();
-  PrefixNeedle needle(a[0]);
-  bool found = false;
-  Value id;
-  for (std::size_t i = 1; i <= plat::len(vessels); ++i) {
-    const Value& row = plat::at(vessels, static_cast<double>(i));
-    if (plat::equals(plat::at(row, 1), as) && needle.matches(plat::at(row, 3))) {
-      found = true;
-      id = plat::at(row, 2);
-    }
-  }
-  // Id 0 names no vessel: members added before the first vessel never list.
-  if (found && !(id.is_number() && id.num() == 0)) {
+  if (std::optional<Value> id = last_named_id(sym::QX_VESSELS, a[0])) {
     const Value& members = tbl(sym::QX_VSATOMS);
     for (std::size_t i = 1; i <= plat::len(members); ++i) {
-      const Value& row = plat::at(members, static_cast<double>(i));
-      if (plat::equals(plat::at(row, 2), id) && plat::equals(plat::at(row, 1), as))
-        plat::append(sysmem(VS_ATOMS), plat::at(row, 3));
+      const Value& row = plat::at(members, i);
+      if (plat::equals(plat::at(row, VesselMemberRow::VESSEL), *id) &&
+          plat::equals(plat::at(row, VesselMemberRow::SERVER), as))
+        plat::append(sysmem(VS_ATOMS), plat::at(row, VesselMemberRow::ATOM));
     }
   }
   cursor_start(kVessel);

@@ -7,6 +7,7 @@
 
 #include "dezed/access/electron_list.h"
 #include "dezed/access/resolve.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "dezed/store/trace.h"
 #include "dezed/vdf/vdf.h"
@@ -16,61 +17,40 @@ namespace dz {
 
 namespace {
 
-// Definition row fields (QX_VDFSA).
-enum DefField : int {
-  DEF_NAME = 1, DEF_DET_ATOM, DEF_DET_SHELL, DEF_DET_SUB, DEF_DATA_ATOM, DEF_DATA_SHELL, DEF_DATA_SUB
-};
-
 // The last definition whose name begins with `name` (case as stored, not
 // trimmed; an empty name matches every definition), or NIL when none does.
+// Every definition's name is compared.
 Value last_definition(const std::string& name) {
-  Value found;
-  const Value& defs = tbl(sym::QX_VDFSA);
-  for (std::size_t i = 1; i <= plat::len(defs); ++i) {
-    const Value& def = plat::at(defs, static_cast<double>(i));
-    if (plat::has_prefix(plat::at(def, DEF_NAME).as_str("virtual data file name"), name)) found = def;
-  }
-  return found;
+  Needle needle = Needle::of_text(name, kRawPrefix, "virtual data file name");
+  std::size_t i =
+      find_row({.table = sym::QX_VDFSA, .name = &needle, .name_field = VdfDefinitionRow::NAME, .take = Take::Last});
+  return i ? plat::at(tbl(sym::QX_VDFSA), i) : Value();
 }
 
-// The id (field `id_field`) of the first row of `table`, of any server,
-// whose parent ids (fields 2 ..) equal `parents` and whose name begins
-// with `name`, both upper-cased; NIL when none does.
-Value first_id(plat::Symbol* table, std::initializer_list<const Value*> parents, int id_field, int name_field,
-               const Value& name) {
-  NameMatcher matcher(name, NameMatch::Prefix);
-  const Value& rows = tbl(table);
-  for (std::size_t i = 1; i <= plat::len(rows); ++i) {
-    const Value& row = plat::at(rows, static_cast<double>(i));
-    bool parents_match = true;
-    int f = 2;
-    for (const Value* p : parents) parents_match = parents_match && plat::equals(plat::at(row, f++), *p);
-    if (parents_match && matcher.matches(plat::at(row, name_field))) return plat::at(row, id_field);
-  }
-  return Value();
-}
-
-// The subshell named by three fields of a definition, from `first` on.
-// A level not found leaves it and the levels beneath NIL.
+// The subshell named by three fields of a definition (atom, shell and
+// subshell names), from `first` on: at each level the first row of any
+// server with the ids found above whose name begins with the field's,
+// both upper-cased. A level not found leaves it and the levels beneath
+// NIL. Each field is read when its level starts.
 SubshellIds resolve_named(const Value& def, int first) {
-  SubshellIds ids;
-  ids.atom = first_id(sym::QX_ATOMS, {}, 2, 3, plat::at(def, first));
-  if (ids.atom.is_nil()) return ids;
-  ids.shell = first_id(sym::QX_SHELLS, {&ids.atom}, 3, 4, plat::at(def, first + 1));
-  if (ids.shell.is_nil()) return ids;
-  ids.subshell = first_id(sym::QX_SUBSHELLS, {&ids.atom, &ids.shell}, 4, 5, plat::at(def, first + 2));
-  return ids;
+  auto name = [&](int k) { return Needle::element(def, first + k, kUpperPrefix, "name compare", nullptr, true); };
+  Needle names[] = {name(0), name(1), name(2)};
+  Value found[3];
+  resolve_path(subshell_path(), names, {}, found);
+  return SubshellIds{found[0], found[1], found[2], Value()};
 }
 
 bool in_subshell(const Value& row, const SubshellIds& ids) {
-  return plat::equals(plat::at(row, EL_ATOMID), ids.atom) && plat::equals(plat::at(row, EL_SHELLID), ids.shell) &&
-         plat::equals(plat::at(row, EL_SUBSHELLID), ids.subshell);
+  return plat::equals(plat::at(row, ElectronRow::ATOM), ids.atom) &&
+         plat::equals(plat::at(row, ElectronRow::SHELL), ids.shell) &&
+         plat::equals(plat::at(row, ElectronRow::SUBSHELL), ids.subshell);
 }
 
 // A details electron's name cut at its first two "_": {field, type, width}.
 // The width keeps any further "_"; parts a shorter name lacks are empty.
 Value cut_descriptor(const std::string& name) {
   std::size_t p = name.find('_');
+  // In the order of FieldDescriptor.
   if (p == std::string::npos) return row_of({name, "", ""});
   std::size_t q = name.find('_', p + 1);
   if (q == std::string::npos) return row_of({name.substr(0, p), name.substr(p + 1), ""});
@@ -91,9 +71,9 @@ void show_definition(const Value& def) {
   trace::show_with(" Creating New Virtual Data File...", [&] {
     plat::line_out_text("");
     plat::line_out_text("");
-    plat::line_out_text("     File Name :" + plat::at(def, DEF_NAME).as_str("trace screen"));
-    plat::line_out_text("     Details in :" + three(DEF_DET_ATOM));
-    plat::line_out_text("     Data in :" + three(DEF_DATA_ATOM));
+    plat::line_out_text("     File Name :" + plat::at(def, VdfDefinitionRow::NAME).as_str("trace screen"));
+    plat::line_out_text("     Details in :" + three(VdfDefinitionRow::DET_ATOM));
+    plat::line_out_text("     Data in :" + three(VdfDefinitionRow::DATA_ATOM));
   });
 }
 
@@ -103,8 +83,9 @@ void show_open(const std::string& name) {
     plat::line_out_text("     Details :");
     Value fields = sysmem(VDF_FIELDS);
     for (std::size_t i = 1; i <= plat::len(fields); ++i) {
-      const Value& d = plat::at(fields, static_cast<double>(i));
-      for (int part = 1; part <= 3; ++part) plat::line_out_text(plat::at(d, part).as_str("trace screen") + " ");
+      const Value& d = plat::at(fields, i);
+      for (int part : {FieldDescriptor::NAME, FieldDescriptor::TYPE, FieldDescriptor::WIDTH})
+        plat::line_out_text(plat::at(d, part).as_str("trace screen") + " ");
     }
   });
 }
@@ -127,9 +108,9 @@ Value QX_OVDF_body(plat::Args a) {
   // the file that was open (or none) as it was.
   Value def = last_definition(name);
   if (def.is_nil()) refuse(name, "no definition bears this name");
-  SubshellIds data = resolve_named(def, DEF_DATA_ATOM);
+  SubshellIds data = resolve_named(def, VdfDefinitionRow::DATA_ATOM);
   if (!data.found()) refuse(name, "its data subshell does not exist");
-  SubshellIds details = resolve_named(def, DEF_DET_ATOM);
+  SubshellIds details = resolve_named(def, VdfDefinitionRow::DET_ATOM);
   if (!details.found()) refuse(name, "its details subshell does not exist");
 
   // One walk gives both the fields (the details subshell's VARIABLE
@@ -138,18 +119,18 @@ Value QX_OVDF_body(plat::Args a) {
   double records = 0;
   const Value& vars = tbl(sym::QX_VARS);
   for (std::size_t i = 1; i <= plat::len(vars); ++i) {
-    const Value& row = plat::at(vars, static_cast<double>(i));
+    const Value& row = plat::at(vars, i);
     if (in_subshell(row, data)) ++records;
     if (in_subshell(row, details)) {
-      const Value& type = plat::at(row, EL_TYPE);
+      const Value& type = plat::at(row, ElectronRow::TYPE);
       if (type.is_number() && type.num() == kVariable)
-        fields.push_back(cut_descriptor(plat::at(row, EL_NAME).as_str("details electron name")));
+        fields.push_back(cut_descriptor(plat::at(row, ElectronRow::NAME).as_str("details electron name")));
     }
   }
 
   Value field_list = sysmem(VDF_FIELDS);  // the list itself, shared
   field_list.as_list("VDF_FIELDS");  // checked before anything changes
-  plat::append(tbl(sym::QX_AREAS), row_of({sysmem(VDF_AREA), name}));
+  plat::append(tbl(sym::QX_AREAS), row_of({sysmem(VDF_AREA), name}));  // an AreaRow
   sysmem(VDF_NAME) = name;
   sysmem(DATA_ATOMID) = data.atom;
   sysmem(DATA_SHELLID) = data.shell;

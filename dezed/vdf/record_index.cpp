@@ -2,6 +2,7 @@
 
 #include "dezed/access/electron_list.h"
 #include "dezed/resets.h"
+#include "dezed/rows.h"
 #include "platform/core/watch.h"
 
 namespace dz::vdf {
@@ -13,8 +14,9 @@ struct DataIds {
   Value atom, shell, subshell;
   static DataIds now() { return {sysmem(DATA_ATOMID), sysmem(DATA_SHELLID), sysmem(DATA_SUBSHELLID)}; }
   bool holds(const Value& row) const {
-    return plat::equals(plat::at(row, EL_ATOMID), atom) && plat::equals(plat::at(row, EL_SHELLID), shell) &&
-           plat::equals(plat::at(row, EL_SUBSHELLID), subshell);
+    return plat::equals(plat::at(row, ElectronRow::ATOM), atom) &&
+           plat::equals(plat::at(row, ElectronRow::SHELL), shell) &&
+           plat::equals(plat::at(row, ElectronRow::SUBSHELL), subshell);
   }
 };
 
@@ -26,7 +28,7 @@ RowKind classify(const Value& row, const DataIds& ids) {
   const auto& f = row.list_rep()->items;
   const Value* want[] = {&ids.atom, &ids.shell, &ids.subshell};
   for (std::size_t k = 0; k < 3; ++k) {
-    std::size_t field = EL_ATOMID + k;
+    std::size_t field = ElectronRow::ATOM + k;
     if (f.size() < field) return RowKind::Raises;
     switch (plat::equality(f[field - 1], *want[k])) {
       case plat::Equality::Equal: continue;
@@ -92,7 +94,7 @@ struct Index {
       if (bad) continue;
       const Value& row = items[scanned];
       watch.mark_item(vars, scanned + 1);
-      for (std::size_t k = EL_ATOMID; k <= EL_SUBSHELLID; ++k) watch.mark_item(row, k);
+      for (std::size_t k = ElectronRow::ATOM; k <= ElectronRow::SUBSHELL; ++k) watch.mark_item(row, k);
       switch (classify(row, ids)) {
         case RowKind::Record: rows.push_back(scanned + 1); break;
         case RowKind::Other: break;
@@ -229,10 +231,10 @@ const std::vector<plat::Symbol*>& field_vars() {
   if (kept) ++ix.vars_stamp;
   for (std::size_t i = 1; i <= plat::len(fields); ++i) {
     const Value& descriptor = plat::at(fields, i);
-    vars.push_back(mirror_symbol(plat::at(descriptor, 1)));
+    vars.push_back(mirror_symbol(plat::at(descriptor, FieldDescriptor::NAME)));
     if (kept) {
       ix.watch.mark_item(fields, i);
-      ix.watch.mark_item(descriptor, 1);
+      ix.watch.mark_item(descriptor, FieldDescriptor::NAME);
     }
   }
   ix.have_vars = kept;

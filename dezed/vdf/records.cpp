@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dezed/access/electron_list.h"
+#include "dezed/rows.h"
 #include "dezed/store/rows.h"
 #include "dezed/vdf/record_index.h"
 #include "dezed/vdf/vdf.h"
@@ -29,7 +30,7 @@ struct Binding {
 bool bind_current(Binding& b) {
   std::size_t r = vdf::record_row(rec_no());
   if (r == 0) return false;
-  b.values = plat::at(plat::at(tbl(sym::QX_VARS), r), EL_VALUE);
+  b.values = plat::at(plat::at(tbl(sym::QX_VARS), r), ElectronRow::VALUE);
   std::size_t n = plat::len(vdf::field_list());
   if (!b.values.is_list() || plat::len(b.values) < n)
     plat::bound_error("virtual data file record " + plat::num_to_text(rec_no()) + ": fewer values than its " +
@@ -45,14 +46,14 @@ Value QX_ADDNR_body(plat::Args) {
   Value values = Value::new_list();
   Value fields = sysmem(VDF_FIELDS);
   for (std::size_t i = 1; i <= plat::len(fields); ++i) {
-    std::string type = plat::upper(plat::at(fields, static_cast<double>(i), 2).as_str("field type"));
+    std::string type = plat::upper(plat::at(plat::at(fields, i), FieldDescriptor::TYPE).as_str("field type"));
     if (plat::has_prefix(type, "C"))
       plat::append(values, "");
     else if (plat::has_prefix(type, "N"))
       plat::append(values, 0.0);
   }
   plat::append(tbl(sym::QX_VARS), row_of({active(), sysmem(DATA_ATOMID), sysmem(DATA_SHELLID),
-                                          sysmem(DATA_SUBSHELLID), id, kDatablock, "DATA_BLOCK", values}));
+                                          sysmem(DATA_SUBSHELLID), id, kDatablock, kDataBlockName, values}));
   // The new row is the data subshell's last one. Counted afresh, so that it
   // is the current record even when other operations changed the subshell
   // since the open.

@@ -117,13 +117,7 @@ std::string rtrim_blanks(std::string_view s) {
   return std::string(s.substr(0, e));
 }
 
-std::string trim(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && is_ws(s[b])) ++b;
-  std::size_t e = s.size();
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
+std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 
 bool is_blank(std::string_view s) {
   for (char c : s)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace plat {
@@ -221,6 +222,12 @@ inline Value& at(const Value& list, I index) {
   }
   detail::at_failed(list, static_cast<double>(index));
 }
+// A named field (an enumerator of a row layout) is a whole number too.
+template <class E>
+  requires std::is_enum_v<E>
+inline Value& at(const Value& list, E index) {
+  return at(list, static_cast<std::underlying_type_t<E>>(index));
+}
 inline Value& at(const Value& list, double i, double j) { return at(at(list, i), j); }
 inline std::size_t len(const Value& list) {  // raises on a non-list
   if (!list.is_list()) [[unlikely]] detail::len_failed(list);
@@ -240,6 +247,15 @@ bool is_blank(std::string_view s);           // empty, or blanks/tabs/CR/LF only
 bool is_empty_value(const Value& v);         // NIL, or a blank text
 bool has_prefix(std::string_view s, std::string_view prefix);  // empty prefix matches
 std::string upper(std::string_view s);       // ASCII only
+// What trim keeps, as a view into s (inline: the name compares of the
+// lookups trim every stored name they test).
+inline std::string_view trim_view(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size() && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+  std::size_t e = s.size();
+  while (e > b && s[e - 1] == ' ') --e;
+  return s.substr(b, e - b);
+}
 double text_to_number(std::string_view s);   // leading number of the text, 0 if none
 std::string num_to_text(double d);           // decimal, no blanks
 std::string num_str10(double d);             // right-aligned in 10 characters
