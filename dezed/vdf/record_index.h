@@ -60,8 +60,8 @@ struct RecordRun {
     if (n > count) return nullptr;
     const Value& row = table[rows[n - 1] - 1];  // a record row is a list (see classify)
     const auto& f = row.list_rep()->items;
-    if (f.size() < EL_VALUE) return nullptr;
-    const Value& v = f[EL_VALUE - 1];
+    if (f.size() < ElectronRow::VALUE) return nullptr;
+    const Value& v = f[ElectronRow::VALUE - 1];
     if (!v.is_list() || v.list_rep()->items.size() < fields) return nullptr;
     return v.list_rep();
   }
