@@ -162,15 +162,25 @@ static bool is_directory(const std::string& path) {
 
 // ---- Locks ----
 
+namespace {
+
+// A byte range to lock (F_WRLCK) or unlock (F_UNLCK).
+struct flock byte_range(short type, std::int64_t off, std::int64_t len) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = off;
+  fl.l_len = len;
+  fl.l_pid = 0;  // required for open-file-description locks
+  return fl;
+}
+
+}  // namespace
+
 LockResult lock_range(int fd, std::int64_t off, std::int64_t len, bool wait, int* err) {
   for (;;) {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off;
-    fl.l_len = len;
-    fl.l_pid = 0;  // required for open-file-description locks
+    struct flock fl = byte_range(F_WRLCK, off, len);
     if (g_calls.lock(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return LockResult::granted;
     if (errno == EINTR) continue;  // a signal interrupted the wait: wait on
     if (!wait && (errno == EAGAIN || errno == EACCES)) return LockResult::busy;
@@ -180,13 +190,7 @@ LockResult lock_range(int fd, std::int64_t off, std::int64_t len, bool wait, int
 }
 
 int unlock_range(int fd, std::int64_t off, std::int64_t len) {
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off;
-  fl.l_len = len;
-  fl.l_pid = 0;
+  struct flock fl = byte_range(F_UNLCK, off, len);
   return g_calls.lock(fd, F_OFD_SETLK, &fl) < 0 ? -errno : 0;
 }
 
